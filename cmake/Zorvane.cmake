@@ -1,0 +1,63 @@
+# Helpers shared by every CMakeLists.txt of the project.
+include(GoogleTest)
+
+# zv_pkg(<module>...): makes PkgConfig::<module> available once, for any folder.
+function(zv_pkg)
+  foreach(mod IN LISTS ARGN)
+    if(NOT TARGET PkgConfig::${mod})
+      pkg_check_modules(${mod} REQUIRED IMPORTED_TARGET GLOBAL ${mod})
+    endif()
+  endforeach()
+endfunction()
+
+# zv_library(<name> [DEPS targets...] [PKG pkg-config modules...])
+# One static library from every .cpp below the calling folder. Headers are included from src/ as
+# "platform/core/Dispatch.h", "engine/GeneralSettings.h" and so on.
+function(zv_library name)
+  cmake_parse_arguments(A "" "" "DEPS;PKG" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  zv_pkg(${A_PKG})
+  set(pkgs "")
+  foreach(mod IN LISTS A_PKG)
+    list(APPEND pkgs PkgConfig::${mod})
+  endforeach()
+  if(sources)
+    add_library(${name} STATIC ${sources} ${headers})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${A_DEPS} ${pkgs})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(${name} INTERFACE ${A_DEPS} ${pkgs})
+  endif()
+endfunction()
+
+# zv_test(<name> SOURCES files... [DEPS targets...] [QPA offscreen|xcb] [LOCK resources...]
+#         [TIMEOUT seconds] [SERIAL])
+# A GoogleTest executable whose cases CTest lists one by one at test time (inside the private test
+# environment that scripts/test starts). QPA picks the Qt platform (offscreen by default, xcb for tests
+# on the Xvfb display). LOCK names shared resources ("pulse", "xserver", "dbus") whose tests must not run
+# at the same time as other tests holding the same lock.
+function(zv_test name)
+  cmake_parse_arguments(A "SERIAL" "QPA;TIMEOUT" "SOURCES;DEPS;LOCK" ${ARGN})
+  if(NOT A_QPA)
+    set(A_QPA offscreen)
+  endif()
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 120)
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE zv_test_support ${A_DEPS})
+  target_compile_options(${name} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/QtPrinters.h)
+  set(props ENVIRONMENT "QT_QPA_PLATFORM=${A_QPA}" TIMEOUT ${A_TIMEOUT})
+  if(A_LOCK)
+    list(JOIN A_LOCK "\\;" locks)
+    list(APPEND props RESOURCE_LOCK "${locks}")
+  endif()
+  if(A_SERIAL)
+    list(APPEND props RUN_SERIAL TRUE)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES ${props})
+endfunction()

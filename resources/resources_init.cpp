@@ -1,0 +1,2 @@
+// Linking this library links the program's images and string tables; nothing to call.
+namespace zv { int resourcesLinked = 1; }

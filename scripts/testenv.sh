@@ -1,0 +1,71 @@
+# Sourced by scripts/test and scripts/with-testenv: a private test environment that touches nothing of the
+# user's own session. It starts
+#   - an Xvfb display with two RandR monitors side by side (1920x1080 each),
+#   - a private D-Bus session bus,
+#   - a private PulseAudio daemon with null sinks ("zv_speakers", "zv_mic_feed") and a microphone
+#     ("zv_mic", fed by whatever is played into zv_mic_feed),
+# all under a private HOME and XDG_RUNTIME_DIR, and exports the variables that point programs at them.
+# zv_env_stop ends every daemon it started and removes the folders.
+
+zv_env_start() {
+  ZV_ENV_DIR=$(mktemp -d /tmp/zorvane-env.XXXXXX)
+  export ZV_ENV_DIR
+  mkdir -p "$ZV_ENV_DIR/home" "$ZV_ENV_DIR/runtime" "$ZV_ENV_DIR/pulse"
+  chmod 700 "$ZV_ENV_DIR/runtime"
+  export HOME="$ZV_ENV_DIR/home"
+  export XDG_RUNTIME_DIR="$ZV_ENV_DIR/runtime"
+  export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
+  ZV_ENV_PIDS=()
+
+  # X display: find a free number.
+  local n=90
+  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 3840x1080x24 -nolisten tcp -noreset +extension RANDR +extension COMPOSITE \
+    >"$ZV_ENV_DIR/xvfb.log" 2>&1 &
+  ZV_ENV_PIDS+=($!)
+  export DISPLAY=":$n"
+  local i
+  for i in $(seq 1 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.05; done
+  # Two monitors on the one screen, as RandR 1.5 monitors (what Qt and our capture layer read).
+  xrandr --setmonitor ZV-1 1920/508x1080/286+0+0 screen >/dev/null 2>&1 || true
+  xrandr --setmonitor ZV-2 1920/508x1080/286+1920+0 none >/dev/null 2>&1 || true
+
+  # D-Bus session bus.
+  local bus
+  bus=$(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1 \
+        --address="unix:path=$XDG_RUNTIME_DIR/bus" 2>"$ZV_ENV_DIR/dbus.log")
+  export DBUS_SESSION_BUS_ADDRESS=$(echo "$bus" | sed -n 1p)
+  ZV_ENV_PIDS+=($(echo "$bus" | sed -n 2p))
+
+  # PulseAudio.
+  export PULSE_RUNTIME_PATH="$XDG_RUNTIME_DIR/pulse" PULSE_STATE_PATH="$ZV_ENV_DIR/pulse"
+  export PULSE_SERVER="unix:$PULSE_RUNTIME_PATH/native"
+  mkdir -p "$PULSE_RUNTIME_PATH"
+  cat >"$ZV_ENV_DIR/pulse.pa" <<PA
+load-module module-native-protocol-unix auth-anonymous=1 socket=$PULSE_RUNTIME_PATH/native
+load-module module-null-sink sink_name=zv_speakers sink_properties=device.description=Test_Speakers rate=48000
+load-module module-null-sink sink_name=zv_mic_feed sink_properties=device.description=Test_Microphone_Feed rate=48000
+load-module module-remap-source source_name=zv_mic master=zv_mic_feed.monitor source_properties=device.description=Test_Microphone
+set-default-sink zv_speakers
+set-default-source zv_mic
+PA
+  pulseaudio -n -F "$ZV_ENV_DIR/pulse.pa" --daemonize=no --exit-idle-time=-1 --disallow-exit=no \
+    --use-pid-file=no --log-target=file:"$ZV_ENV_DIR/pulse.log" --system=no >/dev/null 2>&1 &
+  ZV_ENV_PIDS+=($!)
+  for i in $(seq 1 100); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
+  if ! pactl info >/dev/null 2>&1; then
+    echo "testenv: PulseAudio did not start; its log:" >&2
+    tail -20 "$ZV_ENV_DIR/pulse.log" >&2
+  fi
+  export ZV_TESTENV=1
+}
+
+zv_env_stop() {
+  local p
+  for p in "${ZV_ENV_PIDS[@]:-}"; do [ -n "$p" ] && kill "$p" 2>/dev/null; done
+  sleep 0.2
+  for p in "${ZV_ENV_PIDS[@]:-}"; do [ -n "$p" ] && kill -9 "$p" 2>/dev/null; done
+  for p in "${ZV_ENV_PIDS[@]:-}"; do [ -n "$p" ] && wait "$p" 2>/dev/null; done
+  [ -n "${ZV_ENV_DIR:-}" ] && rm -rf "$ZV_ENV_DIR"
+  ZV_ENV_PIDS=()
+}

@@ -1,0 +1,8 @@
+#include "app/Application.h"
+
+#include "platform/core/Strings.h"
+
+int main(int argc, char **argv)
+{
+    return zv::runGuarded(argc, argv, [](zv::Application &) { zv::installTranslations(); });
+}
