@@ -1,0 +1,49 @@
+#include "ui/base/KitImages.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <cmath>
+
+namespace zv::kit {
+
+QString kitImagePath(const QString &name)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')))
+        return {};
+    const QString base = QFileInfo(name).completeBaseName();
+    for (const char *ext : {".svg", ".png"}) {
+        const QString path = QStringLiteral(":/images/") + base + QLatin1String(ext);
+        if (QFile::exists(path))
+            return path;
+    }
+    return {};
+}
+
+QPixmap kitPixmap(const QString &name, const QSize &size, qreal devicePixelRatio)
+{
+    const QString path = kitImagePath(name);
+    if (path.isEmpty() || size.isEmpty())
+        return {};
+    const QSize pixels(int(std::ceil(size.width() * devicePixelRatio)), int(std::ceil(size.height() * devicePixelRatio)));
+    QImage image;
+    if (path.endsWith(QLatin1String(".svg"))) {
+        QSvgRenderer renderer(path);
+        if (!renderer.isValid())
+            return {};
+        image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        renderer.render(&painter);
+    } else {
+        image = QImage(path).scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    QPixmap pixmap = QPixmap::fromImage(image);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    return pixmap;
+}
+
+} // namespace zv::kit

@@ -1,0 +1,23 @@
+#pragma once
+// The colours of the kit's dark theme. The program writes its colours as hex literals (RGB, ARGB,
+// RRGGBB or AARRGGBB) and turns them into colours with kitColor(), which goes through the program's
+// one hex-colour parser; use the named literals below where a colour belongs to the theme, and a
+// literal at the place of use otherwise:
+//
+//   painter.fillRect(r, kitColor(kKitAccent));
+//   painter.setPen(kitColor("#999999"));
+#include <QColor>
+
+namespace zv::kit {
+
+inline constexpr const char *kKitAccent = "#3B99FC";          // hover, ticks, progress
+inline constexpr const char *kKitPanelBackground = "#333333"; // menu panels and alert cards
+inline constexpr const char *kKitPanelBorder = "#1A1A1A";     // the 1-point border of panels
+inline constexpr const char *kKitText = "#FFFFFF";            // first lines
+inline constexpr const char *kKitSecondaryText = "#999999";   // second lines, group headers
+
+// The colour of a hex literal. A malformed literal is a programming error and throws (see the
+// colour helper).
+QColor kitColor(const char *hex);
+
+} // namespace zv::kit
