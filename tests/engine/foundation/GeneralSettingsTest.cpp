@@ -1,0 +1,396 @@
+#include "engine/GeneralSettings.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/core/UserDefaults.h"
+
+#include "engine/foundation/FakeHotKeys.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <X11/keysym.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace zv;
+
+namespace {
+
+class Settings : public ::testing::Test {
+protected:
+    QString storePath() const { return dir.filePath("defaults.ini"); }
+    QString base() const { return dir.filePath("Movies/Zorvane"); }
+    // What a fresh reader of the store finds under the settings key.
+    QVariantMap storedOnDisk() const { return UserDefaults(storePath()).object(kGeneralSettingsInfoKey).toMap(); }
+    void storeRaw(const QVariant &info)
+    {
+        UserDefaults d(storePath());
+        d.setObject(kGeneralSettingsInfoKey, info);
+        ASSERT_TRUE(d.synchronize());
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<UserDefaults> store = std::make_unique<UserDefaults>(storePath());
+};
+
+const QStringList kPause{"⌘", "1"}, kStop{"⌘", "2"};
+
+} // namespace
+
+TEST_F(Settings, FirstStartStoresTheDefaultsAndMakesTheFolders)
+{
+    GeneralSettings s(*store, base());
+    const QVariantMap expected{
+        {kGeneralSettingsVersionKey, 0},
+        {kGeneralSettingsShowTimerAnimatedKey, true},
+        {kGeneralSettingsCaptureMouseClickKey, true},
+        {kGeneralSettingsEnabledRecordShortCutKey, true},
+        {kGeneralSettingsRecordPauseCutsKey, kPause},
+        {kGeneralSettingsRecordStopCutsKey, kStop},
+        {kGeneralSettingsRecordAudioTypeKey, 3},
+        {kGeneralSettingsLastEditFilePathKey, QStringList()},
+    };
+    const QVariantMap onDisk = storedOnDisk();
+    EXPECT_EQ(onDisk.keys(), expected.keys());
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        EXPECT_EQ(onDisk.value(it.key()).toString(), it.value().toString()) << it.key().toStdString();
+    EXPECT_EQ(onDisk.value(kGeneralSettingsRecordPauseCutsKey).toStringList(), kPause);
+    EXPECT_EQ(onDisk.value(kGeneralSettingsRecordStopCutsKey).toStringList(), kStop);
+    EXPECT_EQ(onDisk.value(kGeneralSettingsShowTimerAnimatedKey).typeId(), QMetaType::Bool);
+
+    EXPECT_TRUE(s.showTimerAnimated());
+    EXPECT_TRUE(s.captureMouseClick());
+    EXPECT_TRUE(s.enabledRecordShortCut());
+    EXPECT_EQ(s.pausingCuts(), kPause);
+    EXPECT_EQ(s.stopCuts(), kStop);
+    EXPECT_EQ(s.recordAudioType(), 3u);
+    EXPECT_EQ(s.screenRecordDuration(), 0);
+    EXPECT_EQ(s.audioRecordDuration(), 0);
+    EXPECT_TRUE(s.defaultGIFPath().isEmpty());
+    EXPECT_TRUE(s.lastEditFilePathArr().isEmpty());
+    EXPECT_FALSE(s.registShortCuts());
+    EXPECT_FALSE(s.disableSystemSleep());
+    EXPECT_TRUE(QFileInfo(base() + "/Video").isDir());
+    EXPECT_TRUE(QFileInfo(base() + "/Audio").isDir());
+    EXPECT_EQ(s.defaultVideoPath(), base() + "/Video");
+    EXPECT_EQ(s.defaultAudioPath(), base() + "/Audio");
+}
+
+TEST(SettingsFolders, BaseFolderIsInTheUsersVideosFolder)
+{
+    EXPECT_EQ(GeneralSettings::baseFolderPath(),
+              QStandardPaths::writableLocation(QStandardPaths::MoviesLocation) + "/Zorvane");
+    EXPECT_EQ(GeneralSettings::defaults().defaultVideoPath(), GeneralSettings::baseFolderPath() + "/Video");
+}
+
+TEST_F(Settings, EveryStoringSetterWritesTheWholeDictionary)
+{
+    GeneralSettings s(*store, base());
+    const QString video = dir.filePath("v");
+    struct Step {
+        const char *key;
+        std::function<void()> set;
+        QVariant expected; // invalid: the key is gone
+    } steps[] = {
+        {kGeneralSettingsShowTimerAnimatedKey, [&] { s.setShowTimerAnimated(false); }, false},
+        {kGeneralSettingsCaptureMouseClickKey, [&] { s.setCaptureMouseClick(false); }, false},
+        {kGeneralSettingsEnabledRecordShortCutKey, [&] { s.setEnabledRecordShortCut(false); }, false},
+        {kGeneralSettingsRecordPauseCutsKey, [&] { s.setPausingCuts(QStringList{"⌥", "p"}); }, QStringList{"⌥", "p"}},
+        {kGeneralSettingsRecordStopCutsKey, [&] { s.setStopCuts(std::nullopt); }, QVariant()},
+        {kGeneralSettingsRecordAudioTypeKey, [&] { s.setRecordAudioType(1); }, 1},
+        {kGeneralSettingsScreenStartTimerKey, [&] { s.setScreenStartTimer(50709); }, 50709},
+        {kGeneralSettingsScreenRecordDurationKey, [&] { s.setScreenRecordDuration(90); }, 90},
+        {kGeneralSettingsAudioRecordDurationKey, [&] { s.setAudioRecordDuration(30); }, 30},
+        {kGeneralSettingsDefaultVideoPathKey, [&] { s.setDefaultVideoPath(video); }, video},
+        {kGeneralSettingsDefaultAudioPathKey, [&] { s.setDefaultAudioPath(dir.filePath("a")); }, dir.filePath("a")},
+        {kGeneralSettingsDefaultGifPathKey, [&] { s.setDefaultGIFPath(dir.filePath("g")); }, dir.filePath("g")},
+        {kGeneralSettingsLastEditFilePathKey, [&] { s.setLastEditFilePathArr(QStringList{"/x/1.mp4"}); },
+         QStringList{"/x/1.mp4"}},
+        {kGeneralSettingsDefaultVideoPathKey, [&] { s.setDefaultVideoPath(QString()); }, QVariant()},
+        {kGeneralSettingsLastEditFilePathKey, [&] { s.setLastEditFilePathArr(std::nullopt); }, QVariant()},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.key);
+        step.set();
+        const QVariantMap onDisk = storedOnDisk();
+        EXPECT_EQ(onDisk.keys(), s.settingsInfo().keys());
+        for (const QString &key : s.settingsInfo().keys())
+            EXPECT_EQ(onDisk.value(key), s.settingsInfo().value(key)) << key.toStdString();
+        if (step.expected.isValid())
+            EXPECT_EQ(onDisk.value(step.key).toString() + onDisk.value(step.key).toStringList().join('|'),
+                      step.expected.toString() + step.expected.toStringList().join('|'));
+        else
+            EXPECT_FALSE(onDisk.contains(step.key));
+    }
+}
+
+TEST_F(Settings, ANewProcessReadsEveryValueBack)
+{
+    {
+        GeneralSettings s(*store, base());
+        s.setShowTimerAnimated(false);
+        s.setCaptureMouseClick(false);
+        s.setEnabledRecordShortCut(false);
+        s.setPausingCuts(QStringList{"⌃", "⇧", "F5"});
+        s.setStopCuts(QStringList{"⌥", "␣"});
+        s.setRecordAudioType(4);
+        s.setScreenStartTimer(3600);
+        s.setScreenRecordDuration(125);
+        s.setAudioRecordDuration(61);
+        s.setDefaultVideoPath(dir.filePath("my videos"));
+        s.setDefaultAudioPath(dir.filePath("my sound"));
+        s.setDefaultGIFPath("/gifs");
+        s.setLastEditFilePathArr(QStringList{"/r/1.mp4", "/r/ä 2.mp4"});
+        s.setRegistShortCuts(true); // never stored
+    }
+    store.reset();
+    QProcess reader;
+    reader.start(ZV_SETTINGS_READER, {storePath(), base()});
+    ASSERT_TRUE(reader.waitForFinished(60000));
+    ASSERT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
+    const QJsonObject v = QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
+    EXPECT_FALSE(v["showTimerAnimated"].toBool(true));
+    EXPECT_FALSE(v["captureMouseClick"].toBool(true));
+    EXPECT_FALSE(v["enabledRecordShortCut"].toBool(true));
+    EXPECT_EQ(v["pausingCuts"].toVariant().toStringList(), (QStringList{"⌃", "⇧", "F5"}));
+    EXPECT_EQ(v["stopCuts"].toVariant().toStringList(), (QStringList{"⌥", "␣"}));
+    EXPECT_EQ(v["recordAudioType"].toInteger(), 4);
+    EXPECT_EQ(v["screenStartTimer"].toInteger(), 3600);
+    EXPECT_EQ(v["screenRecordDuration"].toInteger(), 125);
+    EXPECT_EQ(v["audioRecordDuration"].toInteger(), 61);
+    EXPECT_EQ(v["defaultVideoPath"].toString(), dir.filePath("my videos"));
+    EXPECT_EQ(v["defaultAudioPath"].toString(), dir.filePath("my sound"));
+    EXPECT_EQ(v["defaultGIFPath"].toString(), "/gifs");
+    EXPECT_EQ(v["lastEditFilePathArr"].toVariant().toStringList(), (QStringList{"/r/1.mp4", "/r/ä 2.mp4"}));
+    EXPECT_FALSE(v["registShortCuts"].toBool(true));
+    EXPECT_FALSE(v["disableSystemSleep"].toBool(true));
+}
+
+TEST_F(Settings, AnExistingDictionaryGetsNoDefaultsMerged)
+{
+    storeRaw(QVariantMap{{kGeneralSettingsCaptureMouseClickKey, true}});
+    GeneralSettings s(*store, base());
+    EXPECT_FALSE(s.showTimerAnimated());
+    EXPECT_TRUE(s.pausingCuts().isEmpty());
+    EXPECT_EQ(s.recordAudioType(), 0u);
+    EXPECT_EQ(storedOnDisk().keys(),
+              (QStringList{kGeneralSettingsCaptureMouseClickKey, kGeneralSettingsLastEditFilePathKey}));
+}
+
+TEST_F(Settings, WrongTypesFallBackToTheKeysDefault)
+{
+    storeRaw(QVariantMap{
+        {kGeneralSettingsShowTimerAnimatedKey, "yes please"},
+        {kGeneralSettingsCaptureMouseClickKey, QVariantList{1, 2}},
+        {kGeneralSettingsRecordPauseCutsKey, "⌘1"},
+        {kGeneralSettingsRecordStopCutsKey, QVariantList{"⌘", 2}},
+        {kGeneralSettingsRecordAudioTypeKey, QVariantMap{{"x", 1}}},
+        {kGeneralSettingsScreenRecordDurationKey, "long"},
+        {kGeneralSettingsDefaultVideoPathKey, 42},
+        {kGeneralSettingsLastEditFilePathKey, 7},
+        {kGeneralSettingsAudioRecordDurationKey, 45},
+        {kGeneralSettingsEnabledRecordShortCutKey, false},
+    });
+    GeneralSettings s(*store, base());
+    EXPECT_TRUE(s.showTimerAnimated());
+    EXPECT_TRUE(s.captureMouseClick());
+    EXPECT_EQ(s.pausingCuts(), kPause);
+    EXPECT_EQ(s.stopCuts(), kStop);
+    EXPECT_EQ(s.recordAudioType(), 3u);
+    EXPECT_EQ(s.screenRecordDuration(), 0);
+    EXPECT_FALSE(s.settingsInfo().contains(kGeneralSettingsScreenRecordDurationKey));
+    EXPECT_EQ(s.defaultVideoPath(), base() + "/Video");
+    EXPECT_TRUE(s.lastEditFilePathArr().isEmpty());
+    // Values of the right type are kept.
+    EXPECT_EQ(s.audioRecordDuration(), 45);
+    EXPECT_FALSE(s.enabledRecordShortCut());
+}
+
+TEST_F(Settings, CorruptStoreEntriesMeanNoSettings)
+{
+    for (const QVariant &corrupt : {QVariant("garbage"), QVariant(QVariantList{1, 2}), QVariant(17)}) {
+        storeRaw(corrupt);
+        UserDefaults d(storePath());
+        GeneralSettings s(d, base());
+        EXPECT_TRUE(s.showTimerAnimated());
+        EXPECT_EQ(s.stopCuts(), kStop);
+        EXPECT_EQ(storedOnDisk().value(kGeneralSettingsRecordAudioTypeKey).toInt(), 3);
+    }
+    // Store files that no writer left behind: a value of an unknown type, and a truncated dictionary.
+    struct File {
+        const char *text;
+        bool defaults;
+    } files[] = {
+        {"[General]\nkGeneralSettingsInfoKey=@Variant(\\0\\0\\0\\x7f\\x1\\x2)\n\x01\x02=\n", true},
+        {"[General]\nkGeneralSettingsInfoKey=@Variant(\\0\\0\\0\\b\\0\\0\\0\\x7f\\xff)\n", false},
+    };
+    for (const File &file : files) {
+        QFile f(storePath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(file.text);
+        f.close();
+        UserDefaults d(storePath());
+        GeneralSettings s(d, base());
+        EXPECT_EQ(s.pausingCuts(), file.defaults ? kPause : QStringList()) << file.text;
+        EXPECT_TRUE(s.lastEditFilePathArr().isEmpty());
+    }
+}
+
+TEST_F(Settings, FolderGettersHandOutOnlyUsableFolders)
+{
+    QFile file(dir.filePath("a file"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    struct Case {
+        QString stored;
+        QString answer; // empty: the default folder
+        bool existsAfter;
+    } cases[] = {
+        {dir.filePath("new/deep/videos"), dir.filePath("new/deep/videos"), true}, // created
+        {dir.filePath("a file"), {}, true},                                     // a file is no folder
+        {dir.filePath("a file/sub"), {}, false},                                // cannot be created
+        {"relative/videos", {}, false},
+    };
+    GeneralSettings s(*store, base());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        s.setDefaultVideoPath(c.stored);
+        s.setDefaultAudioPath(c.stored);
+        const QString expected = c.answer.isEmpty() ? base() + "/Video" : c.answer;
+        EXPECT_EQ(s.defaultVideoPath(), expected);
+        EXPECT_EQ(s.defaultAudioPath(), c.answer.isEmpty() ? base() + "/Audio" : c.answer);
+        EXPECT_EQ(QFileInfo::exists(c.stored), c.existsAfter);
+        EXPECT_EQ(storedOnDisk().value(kGeneralSettingsDefaultVideoPathKey).toString(), c.stored); // unchanged
+    }
+    // A default folder removed while the program runs is made again.
+    QDir(base() + "/Video").removeRecursively();
+    s.setDefaultVideoPath(QString());
+    EXPECT_EQ(s.defaultVideoPath(), base() + "/Video");
+    EXPECT_TRUE(QFileInfo(base() + "/Video").isDir());
+}
+
+TEST_F(Settings, RecentListAndShortcutResetAcrossStarts)
+{
+    {
+        GeneralSettings s(*store, base());
+        s.setLastEditFilePathArr(std::nullopt);
+        EXPECT_FALSE(storedOnDisk().contains(kGeneralSettingsLastEditFilePathKey));
+        s.setPausingCuts(QStringList{"⌥", "p"});
+    }
+    {
+        GeneralSettings s(*store, base());
+        EXPECT_EQ(storedOnDisk().value(kGeneralSettingsLastEditFilePathKey).toStringList(), QStringList());
+        EXPECT_TRUE(storedOnDisk().contains(kGeneralSettingsLastEditFilePathKey));
+        s.resetShortCuts();
+        EXPECT_EQ(s.pausingCuts(), kPause);
+    }
+    GeneralSettings s(*store, base());
+    EXPECT_EQ(s.pausingCuts(), (QStringList{"⌥", "p"})); // the reset was never stored
+    s.resetShortCuts();
+    s.setStopCuts(kStop);
+    EXPECT_EQ(storedOnDisk().value(kGeneralSettingsRecordPauseCutsKey).toStringList(), kPause);
+}
+
+TEST_F(Settings, ScheduledStartDefaultsToTheTimeOfDay)
+{
+    EXPECT_EQ(secondsOfDay(QDateTime(QDate(2024, 5, 1), QTime(14, 5, 9))), 50709);
+    GeneralSettings s(*store, base());
+    const std::int64_t before = secondsOfDay(QDateTime::currentDateTime());
+    const std::int64_t answer = s.screenStartTimer();
+    const std::int64_t after = secondsOfDay(QDateTime::currentDateTime());
+    if (after >= before) { // not across midnight
+        EXPECT_TRUE(answer >= before && answer <= after) << answer;
+    }
+    EXPECT_FALSE(s.settingsInfo().contains(kGeneralSettingsScreenStartTimerKey));
+    s.setScreenStartTimer(0);
+    EXPECT_EQ(s.screenStartTimer(), 0);
+}
+
+namespace {
+
+class SettingsHotKeys : public Settings {
+protected:
+    using Combo = test::FakeHotKeys::Combo;
+    struct Press {
+        std::uint32_t keyCode, mask;
+    };
+    void SetUp() override
+    {
+        token = NotificationCenter::defaultCenter().addObserver(kHotKeyReceivedNotificationKey, [this](const Notification &n) {
+            presses.push_back({n.userInfo.value(kHotKeyIDKey).toUInt(), n.userInfo.value(kModifiersKey).toUInt()});
+        });
+    }
+    void TearDown() override { NotificationCenter::defaultCenter().removeObserver(token); }
+    static int used(const HotKeySlots &refs)
+    {
+        return int(std::count_if(refs.begin(), refs.end(), [](HotKeyRef r) { return r != 0; }));
+    }
+
+    test::FakeHotKeys keys;
+    std::vector<Press> presses;
+    NotificationCenter::Token token = 0;
+};
+
+} // namespace
+
+TEST_F(SettingsHotKeys, DefaultShortcutsBecomeFourHotKeysWhileSwitchedOn)
+{
+    GeneralSettings s(*store, base());
+    EXPECT_TRUE(keys.held.empty()); // nothing at load
+    s.setRegistShortCuts(true);
+    EXPECT_EQ(keys.combos(), (std::multiset<Combo>{{XK_1, HotKeyControl}, {XK_KP_1, HotKeyControl},
+                                                   {XK_2, HotKeyControl}, {XK_KP_2, HotKeyControl}}));
+    EXPECT_EQ(used(s.pausingHotKeyRef()), 2);
+    EXPECT_EQ(used(s.stopHotKeyRef()), 2);
+
+    ASSERT_TRUE(keys.press(XK_KP_2, HotKeyControl));
+    ASSERT_TRUE(keys.press(XK_1, HotKeyControl));
+    ASSERT_EQ(presses.size(), 2u);
+    EXPECT_EQ(presses[0].keyCode, 84u);
+    EXPECT_EQ(presses[0].mask, 256u);
+    EXPECT_EQ(presses[1].keyCode, 18u);
+
+    s.setRegistShortCuts(false);
+    EXPECT_TRUE(keys.held.empty());
+    EXPECT_EQ(used(s.pausingHotKeyRef()) + used(s.stopHotKeyRef()), 0);
+    EXPECT_FALSE(storedOnDisk().contains("registShortCuts"));
+}
+
+TEST_F(SettingsHotKeys, ShortcutChangesReplaceTheirActionsHotKeysAtOnce)
+{
+    GeneralSettings s(*store, base());
+    s.setRegistShortCuts(true);
+    s.setPausingCuts(QStringList{"⌃", "⌥", "⇧", "⌘", "a"});
+    EXPECT_EQ(keys.combos(), (std::multiset<Combo>{{XK_a, HotKeyControl | HotKeySuper | HotKeyAlt | HotKeyShift},
+                                                   {XK_2, HotKeyControl}, {XK_KP_2, HotKeyControl}}));
+    ASSERT_TRUE(keys.press(XK_a, HotKeyControl | HotKeySuper | HotKeyAlt | HotKeyShift));
+    ASSERT_EQ(presses.size(), 1u);
+    EXPECT_EQ(presses[0].keyCode, 0u);
+    EXPECT_EQ(presses[0].mask, 6912u);
+
+    s.setPausingCuts(std::nullopt);
+    EXPECT_EQ(used(s.pausingHotKeyRef()), 0);
+    s.setStopCuts(QStringList{"⌘", "no such key"});
+    EXPECT_TRUE(keys.held.empty());
+
+    // A combination the desktop refuses leaves its slot empty and the other one in force.
+    keys.refused.insert({XK_KP_1, HotKeyControl});
+    s.resetShortCuts();
+    EXPECT_EQ(keys.combos(), (std::multiset<Combo>{{XK_1, HotKeyControl}, {XK_2, HotKeyControl}, {XK_KP_2, HotKeyControl}}));
+    EXPECT_NE(s.pausingHotKeyRef()[0], 0u);
+    EXPECT_EQ(s.pausingHotKeyRef()[1], 0u);
+}
+
+TEST_F(SettingsHotKeys, StoredShortcutSwitchDoesNotGateRegistration)
+{
+    GeneralSettings s(*store, base());
+    s.setEnabledRecordShortCut(false);
+    s.setRegistShortCuts(true);
+    EXPECT_EQ(keys.held.size(), 4u);
+}
