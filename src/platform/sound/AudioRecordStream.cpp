@@ -1,0 +1,76 @@
+#include "platform/sound/AudioRecordStream.h"
+
+#include "platform/sound/PulseContext.h"
+#include "platform/sound/PulseNames.h"
+#include "platform/sound/PulseStream.h"
+
+namespace zv {
+
+struct AudioRecordStream::State : PulseStreamState {
+    Frames frames;
+
+    static void onRead(pa_stream *s, std::size_t, void *self)
+    {
+        auto *st = static_cast<State *>(self);
+        const std::size_t frameBytes = st->format.bytesPerFrame();
+        while (pa_stream_readable_size(s) > 0) {
+            const void *data = nullptr;
+            std::size_t bytes = 0;
+            if (pa_stream_peek(s, &data, &bytes) < 0 || bytes == 0)
+                return;
+            // data is null for a hole in the stream (nothing was captured there): skip it, the
+            // timestamps of what follows show the gap.
+            if (data && st->frames && frameBytes) {
+                pa_usec_t latency = 0;
+                int negative = 0;
+                double captured = audioClockNow();
+                if (pa_stream_get_latency(s, &latency, &negative) == 0 && !negative)
+                    captured -= double(latency) / 1e6;
+                st->frames(data, bytes / frameBytes, captured);
+            }
+            pa_stream_drop(s);
+        }
+    }
+};
+
+AudioRecordStream::AudioRecordStream() : m_state(std::make_shared<State>()) {}
+AudioRecordStream::~AudioRecordStream() { stop(); }
+
+bool AudioRecordStream::start(const QString &sourceUID, const AudioStreamFormat &format, Frames frames,
+                              Failure failure, double fragmentSeconds)
+{
+    State *st = m_state.get();
+    const QByteArray device = sourceUID.isEmpty() ? QByteArray() : pulseNameForUID(sourceUID).toUtf8();
+    return st->open("Zorvane capture", format, std::move(failure), [&](pa_stream *s) {
+        st->frames = std::move(frames);
+        pa_stream_set_read_callback(s, &State::onRead, st);
+        pa_buffer_attr attr;
+        attr.maxlength = std::uint32_t(-1);
+        attr.tlength = attr.prebuf = attr.minreq = std::uint32_t(-1);
+        attr.fragsize = std::uint32_t(std::max(1.0, fragmentSeconds * format.rate) * format.bytesPerFrame());
+        const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE |
+                                             PA_STREAM_INTERPOLATE_TIMING | (device.isEmpty() ? 0 : PA_STREAM_DONT_MOVE));
+        return pa_stream_connect_record(s, device.isEmpty() ? nullptr : device.constData(), &attr, flags);
+    });
+}
+
+void AudioRecordStream::stop()
+{
+    m_state->close();
+    Frames old;
+    {
+        PulseContext::Lock lock(PulseContext::shared());
+        old = std::exchange(m_state->frames, nullptr);
+    }
+}
+
+bool AudioRecordStream::isRunning() const
+{
+    PulseContext::Lock lock(PulseContext::shared());
+    return m_state->running;
+}
+
+const AudioStreamFormat &AudioRecordStream::format() const { return m_state->format; }
+const MaybeError &AudioRecordStream::lastError() const { return m_state->lastError; }
+
+} // namespace zv

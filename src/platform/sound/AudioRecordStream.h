@@ -1,0 +1,59 @@
+#pragma once
+// Capture from one input of the sound server (a microphone, the monitor of an output, the program's
+// aggregate input).
+//
+// Threads and ownership:
+//  - start(), stop() and the destructor are called on any thread except the sound thread, i.e. never from
+//    inside the frames callback. After stop() (or the destructor) returns, the callback is not running and
+//    will not run again, so whatever it captured may be destroyed.
+//  - The frames callback runs on the sound thread, with the server's lock held. It must return quickly
+//    and must not block, wait for another thread, or call into AudioSystem or a stream; copying the
+//    frames into a lock-free ring or a writer queue is the intended use. The data pointer is valid only
+//    during the call.
+//  - The failure handler runs on the main thread, at most once per start(), when the stream ends without
+//    stop(): the source was removed, the server went away. It is not called after stop().
+//
+// Devices: a stream on a named device stays on it and ends (failure handler) when the device goes away;
+// a stream on the default input (empty uid) follows the default when it changes.
+//
+// Errors: start() answers false (and calls nothing) when there is no server, the source does not exist, or
+// the server refused the format; the reason is in lastError().
+#include "platform/core/Error.h"
+#include "platform/sound/AudioStreamFormat.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace zv {
+
+class AudioRecordStream {
+public:
+    // frames: count frames of interleaved samples in the stream's format; timestamp: audioClockNow()
+    // seconds at which the first of them was captured (the server's latency taken off).
+    using Frames = std::function<void(const void *data, std::size_t frames, double timestamp)>;
+    using Failure = std::function<void(const Error &)>;
+
+    AudioRecordStream();
+    ~AudioRecordStream();
+    AudioRecordStream(const AudioRecordStream &) = delete;
+    AudioRecordStream &operator=(const AudioRecordStream &) = delete;
+
+    // Starts capturing from the input of that uid (empty: the default input) and waits until the server
+    // has accepted the stream. A running stream is stopped first. fragmentSeconds is the size of the
+    // pieces the callback gets.
+    bool start(const QString &sourceUID, const AudioStreamFormat &format, Frames frames, Failure failure = {},
+               double fragmentSeconds = 0.02);
+    void stop();
+    bool isRunning() const;
+    const AudioStreamFormat &format() const;
+    const MaybeError &lastError() const;
+
+    struct State;
+
+private:
+    std::shared_ptr<State> m_state;
+};
+
+} // namespace zv
