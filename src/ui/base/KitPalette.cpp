@@ -1,12 +1,9 @@
 #include "ui/base/KitPalette.h"
 
-#include <QString>
+#include "ui/NSColor+HexString.h"
 
 namespace zv::kit {
 
-QColor kitColor(const char *hex)
-{
-    return QColor(QString::fromLatin1(hex));
-}
+QColor kitColor(const char *hex) { return colorWithHexString(QString::fromLatin1(hex)); }
 
 } // namespace zv::kit

@@ -16,8 +16,8 @@ inline constexpr const char *kKitPanelBorder = "#1A1A1A";     // the 1-point bor
 inline constexpr const char *kKitText = "#FFFFFF";            // first lines
 inline constexpr const char *kKitSecondaryText = "#999999";   // second lines, group headers
 
-// The colour of a hex literal. A malformed literal is a programming error and throws (see the
-// colour helper).
+// The colour of a hex literal, through colorWithHexString (ui/NSColor+HexString.h); a malformed
+// literal is a programming error and throws InvalidColorValue.
 QColor kitColor(const char *hex);
 
 } // namespace zv::kit
