@@ -1,0 +1,228 @@
+// The movie and sound writers, checked by decoding what they wrote.
+#include "platform/media/AacFileWriter.h"
+#include "platform/media/MediaInfo.h"
+#include "platform/media/MediaReader.h"
+#include "platform/media/MovieWriter.h"
+#include "support/MediaFixtures.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace zv;
+using namespace zv::test;
+
+namespace {
+
+struct ClipCase {
+    const char *name;
+    QSize asked;
+    QSize expected;
+    bool fragmented;
+};
+
+void PrintTo(const ClipCase &c, std::ostream *os) { *os << c.name; }
+
+class MovieWriterClip : public ::testing::TestWithParam<ClipCase> {};
+
+TEST_P(MovieWriterClip, TwoSecondClipHasTheAskedDurationSizeRateAndFrameOrder)
+{
+    const ClipCase c = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("clip.mp4");
+    ClipSpec spec;
+    spec.size = c.asked;
+    spec.fps = 30;
+    spec.frames = 60;
+    spec.fragmented = c.fragmented;
+    spec.noise = true;
+    const long long bitRate = (long long)(double(c.asked.width() * c.asked.height()) * (30 * 0.3));
+    ASSERT_FALSE(makeClip(path, spec));
+
+    auto info = probeMedia(path);
+    ASSERT_TRUE(info);
+    ASSERT_TRUE(info->video());
+    EXPECT_EQ(info->video()->codec, "h264");
+    EXPECT_EQ(info->video()->size, c.expected);
+    EXPECT_NEAR(info->duration, 2.0, 0.1);
+    EXPECT_NEAR(info->video()->fps, 30.0, 0.5);
+
+    // The encoder was asked for the bit rate and key-frame interval (libx264 records them in the stream)
+    // and spent roughly that on a picture full of grain.
+    const auto x264 = x264Options(path);
+    EXPECT_EQ(x264.value("bitrate"), QString::number(bitRate / 1000));
+    EXPECT_EQ(x264.value("keyint"), "30");
+    EXPECT_GT(info->video()->bitRate, bitRate * 0.5);
+    EXPECT_LT(info->video()->bitRate, bitRate * 1.5);
+
+    const auto frames = decodeFrameIndices(path);
+    ASSERT_EQ(frames.size(), 60u);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_EQ(frames[i].index, int(i));
+        EXPECT_NEAR(frames[i].seconds, i / 30.0, 0.002);
+        if (i) {
+            EXPECT_GT(frames[i].seconds, frames[i - 1].seconds);
+        }
+    }
+    // Finishing leaves an ordinary MP4 beside no temporary files.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, MovieWriterClip,
+                         ::testing::Values(ClipCase{"even_fragmented", {320, 240}, {320, 240}, true},
+                                           ClipCase{"even_plain", {320, 240}, {320, 240}, false},
+                                           ClipCase{"odd_sides_rounded_down", {321, 243}, {320, 242}, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(MovieWriter, FramesOfAnotherSizeAndFormatAreScaledToTheCodecSize)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("mixed.mp4");
+    MovieWriterOptions options;
+    options.video = {320, 240, 10, 500000, 30};
+    auto writer = MovieWriter::create(path, options);
+    ASSERT_TRUE(writer);
+    // Wide RGB888 stretched, tall ARGB32 fitted: both must still read back as their index over the full
+    // width (stretch), or come back letterboxed with black bars (fit).
+    ASSERT_FALSE(writer->appendImage(indexImage(5, {640, 120}, QImage::Format_RGB888), 0.0, ScaleMode::Stretch));
+    QImage red(100, 50, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_FALSE(writer->appendImage(red, 0.1, ScaleMode::Fit));
+    ASSERT_FALSE(writer->appendImage(indexImage(7, {160, 120}, QImage::Format_ARGB32_Premultiplied), 0.2));
+    // A frame that is not later than the one before is left out, without an error.
+    ASSERT_FALSE(writer->appendImage(indexImage(9, {320, 240}), 0.2));
+    ASSERT_FALSE(writer->finish());
+
+    auto reader = MediaReader::open(path, MediaReader::Kind::Video);
+    ASSERT_TRUE(reader);
+    std::vector<QImage> images;
+    PixelBuffer frame;
+    double t;
+    while (reader->readVideo(frame, t) == MediaReader::Result::Frame)
+        images.push_back(frame.toImage());
+    ASSERT_EQ(images.size(), 3u);
+    EXPECT_EQ(readIndex(images[0]), 5);
+    EXPECT_EQ(readIndex(images[2]), 7);
+    // 100x50 fitted into 320x240: a 320x160 band centred, black above and below.
+    const QImage &fit = images[1];
+    EXPECT_EQ(fit.size(), QSize(320, 240));
+    EXPECT_LT(qGray(fit.pixel(160, 10)), 30);
+    EXPECT_LT(qGray(fit.pixel(160, 230)), 30);
+    EXPECT_GT(qRed(fit.pixel(160, 120)), 200);
+    EXPECT_LT(qGreen(fit.pixel(160, 120)), 60);
+    EXPECT_GT(qRed(fit.pixel(160, 45)), 200);
+    EXPECT_LT(qRed(fit.pixel(160, 35)), 40);
+}
+
+TEST(MovieWriter, SoundTrackKeepsPitchLengthAndAcceptsAnyPcmLayout)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("av.mp4");
+    MovieWriterOptions options;
+    options.video = {160, 120, 30, 200000, 30};
+    options.sound = SoundSettings{48000, 2, 128000};
+    auto writer = MovieWriter::create(path, options);
+    ASSERT_TRUE(writer);
+    // 2 s of a 441 Hz tone as 16-bit mono at 44.1 kHz, in 10 ms blocks, while frames go in.
+    const int rate = 44100, block = 441;
+    std::vector<qint16> pcm(block);
+    for (int b = 0; b < 200; ++b) {
+        for (int i = 0; i < block; ++i)
+            pcm[size_t(i)] = qint16(12000 * std::sin(2 * M_PI * 441.0 * (b * block + i) / rate));
+        ASSERT_FALSE(writer->appendSound(pcm.data(), block, SampleFormat::S16, rate, 1, b * 0.01));
+        if (b % 3 == 0) {
+            ASSERT_FALSE(writer->appendImage(indexImage(b / 3, {160, 120}), b * 0.01));
+        }
+    }
+    ASSERT_FALSE(writer->finish());
+
+    auto info = probeMedia(path);
+    ASSERT_TRUE(info && info->sound());
+    EXPECT_EQ(info->sound()->codec, "aac");
+    EXPECT_EQ(info->sound()->sampleRate, 48000);
+    EXPECT_EQ(info->sound()->channels, 2);
+    const auto sound = decodeSound(path);
+    EXPECT_NEAR(sound.seconds(), 2.0, 0.1);
+    EXPECT_NEAR(sound.pitch(), 441.0, 5.0);
+    EXPECT_GT(sound.rms(), 0.15); // mono spread over two channels at -3 dB: 0.26 x 0.71
+}
+
+TEST(AacFileWriter, WritesAnM4aSoundFile)
+{
+    QTemporaryDir dir;
+    for (bool fragmented : {true, false}) {
+        const QString path = dir.filePath(fragmented ? "f.m4a" : "p.m4a");
+        auto writer = AacFileWriter::create(path, SoundSettings{44100, 1, 96000}, fragmented);
+        ASSERT_TRUE(writer);
+        std::vector<float> pcm(480 * 2);
+        for (int b = 0; b < 150; ++b) { // 1.5 s of 1 kHz stereo float at 48 kHz, resampled to mono 44.1 kHz
+            for (int i = 0; i < 480; ++i)
+                pcm[size_t(2 * i)] = pcm[size_t(2 * i + 1)] = 0.4f * float(std::sin(2 * M_PI * 1000.0 * (b * 480 + i) / 48000));
+            ASSERT_FALSE(writer->appendSound(pcm.data(), 480, SampleFormat::Float, 48000, 2, b * 0.01));
+        }
+        ASSERT_FALSE(writer->finish());
+        auto info = probeMedia(path);
+        ASSERT_TRUE(info && info->sound());
+        EXPECT_FALSE(info->video());
+        EXPECT_EQ(info->brand, "M4A ");
+        EXPECT_EQ(info->sound()->sampleRate, 44100);
+        const auto sound = decodeSound(path);
+        EXPECT_NEAR(sound.seconds(), 1.5, 0.06);
+        EXPECT_NEAR(sound.pitch(), 1000.0, 10.0);
+    }
+}
+
+TEST(MovieWriter, WriteFailuresAreReportedAndKept)
+{
+    QTemporaryDir dir;
+    MovieWriterOptions options;
+    options.video = {320, 240, 30, 2000000, 30};
+    Error error;
+
+    // A folder that cannot exist (its parent is a file).
+    QFile plain(dir.filePath("file"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    EXPECT_FALSE(MovieWriter::create(dir.filePath("file/sub/out.mp4"), options, &error));
+    EXPECT_FALSE(error.message.isEmpty());
+
+    // A full disk from the start.
+    EXPECT_FALSE(MovieWriter::create("/dev/full", options, &error));
+
+    // A disk that fills up while recording (a file-size limit stands in for it): the failing append
+    // reports it, the failure sticks, and the file keeps the fragments written before.
+    const QString path = dir.filePath("full.mp4");
+    auto writer = MovieWriter::create(path, options, &error);
+    ASSERT_TRUE(writer);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 400 * 1024;
+    setrlimit(RLIMIT_FSIZE, &small);
+    MaybeError failure;
+    int appended = 0;
+    QImage grain(320, 240, QImage::Format_RGB32);
+    for (; appended < 600 && !failure; ++appended) {
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x)
+                grain.setPixel(x, y, qRgb((x * y + appended * 7919) % 251, (x + appended) % 256, (y * 31) % 256));
+        failure = writer->appendImage(grain, appended / 30.0);
+    }
+    if (!failure)
+        failure = writer->finish();
+    setrlimit(RLIMIT_FSIZE, &old);
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(writer->failed());
+    EXPECT_TRUE(writer->appendImage(grain, 100.0));
+    EXPECT_TRUE(writer->finish());
+    writer.reset();
+    auto info = probeMedia(path);
+    ASSERT_TRUE(info && info->video());
+}
+
+} // namespace
