@@ -113,12 +113,15 @@ void BasePopMenuCell::setEditEnable(bool enable)
 {
     m_editEnable = enable;
     if (enable) {
-        setGraphicsEffect(nullptr);
-    } else {
+        if (graphicsEffect())
+            setGraphicsEffect(nullptr);
+        return;
+    }
+    setHighlighted(false);
+    if (!graphicsEffect()) {
         auto *effect = new QGraphicsOpacityEffect(this);
         effect->setOpacity(0.6);
         setGraphicsEffect(effect);
-        setHighlighted(false);
     }
 }
 

@@ -38,8 +38,11 @@ void BasePopMenuTopCell::setEditEnable(bool enable)
 {
     m_editEnable = enable;
     if (enable) {
-        setGraphicsEffect(nullptr);
-    } else {
+        if (graphicsEffect())
+            setGraphicsEffect(nullptr);
+        return;
+    }
+    if (!graphicsEffect()) {
         auto *effect = new QGraphicsOpacityEffect(this);
         effect->setOpacity(0.6);
         setGraphicsEffect(effect);

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -75,4 +76,49 @@ TEST(PopMenuScreenshot, TwoGroupsInTheDarkThemeWithTheAccentAtTheSelectedTick)
     for (int row : {0, 2, 3})
         EXPECT_EQ(countNear(shot, tickArea(row), accent), 0) << row;
     EXPECT_EQ(countNear(shot, shot.rect(), accent), countNear(shot, selected, accent));
+}
+
+TEST(PopMenuOnTwoMonitors, AnUpwardPanelOnTheSecondMonitorStaysWithItsAnchor)
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (screens.size() < 2)
+        GTEST_SKIP() << "needs the two monitors of the test display";
+    const QRect second = screens[1]->geometry();
+    auto menu = PopMenu::menu();
+    MenuItems rows;
+    for (int i = 0; i < 5; ++i)
+        rows.push_back(itemForTitle(QString("Built-in microphone %1").arg(i), i == 0));
+    menu->setItems(rows);
+
+    struct Case {
+        const char *what;
+        int anchorRightInset; // distance of the anchor's right edge from the monitor's right edge
+        bool rightAligned;
+    } cases[] = {
+        {"room to the right: left edges line up", 1000, false},
+        {"at the monitor's right edge: right edges line up", 10, true},
+    };
+    for (const Case &c : cases) {
+        QWidget host;
+        host.setWindowFlags(Qt::FramelessWindowHint);
+        // At the bottom of the second monitor, so the panel has to open upward.
+        host.setGeometry(second.right() - c.anchorRightInset - 60, second.bottom() - 60, 60, 40);
+        auto *anchor = new QPushButton("Sound", &host);
+        anchor->setGeometry(0, 0, 60, 30);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        ASSERT_EQ(host.screen(), screens[1]) << c.what;
+
+        menu->showInView(anchor);
+        const QRect a(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+        const QRect m = menu->geometry();
+        ASSERT_GT(m.width(), a.width()); // else both alignments agree
+        EXPECT_EQ(m.bottom() + 1, a.top()) << c.what;
+        EXPECT_TRUE(second.contains(m)) << c.what;
+        if (c.rightAligned)
+            EXPECT_EQ(m.right(), a.right()) << c.what;
+        else
+            EXPECT_EQ(m.left(), a.left()) << c.what;
+        menu->hidden();
+    }
 }
