@@ -34,6 +34,7 @@ AlertWindow::AlertWindow()
     palette.setColor(QPalette::WindowText, Qt::white);
     m_alertLbl->setPalette(palette);
     resize(kInitialSize);
+    layoutField();
 }
 
 AlertWindow::~AlertWindow()
@@ -45,10 +46,16 @@ AlertWindow::~AlertWindow()
 
 void AlertWindow::resizeEvent(QResizeEvent *event)
 {
+    layoutField();
+    QWidget::resizeEvent(event);
+}
+
+// Also run directly: a widget that is not shown yet gets its resize event only when it is shown.
+void AlertWindow::layoutField()
+{
     const int margins = kInitialSize.width() - kFieldWidth;
     const int fieldHeight = height() - 10;
     m_alertLbl->setGeometry(margins / 2, (height() - fieldHeight) / 2, std::max(0, width() - margins), fieldHeight);
-    QWidget::resizeEvent(event);
 }
 
 void AlertWindow::paintEvent(QPaintEvent *)
@@ -71,6 +78,7 @@ void AlertWindow::setAlertString(const QString &message)
     const QRectF frame =
         kit::bubbleFrameForText(QRectF(geometry()), m_alertLbl->width(), kit::bubbleTextWidth(message));
     setGeometry(frame.toRect());
+    layoutField();
     m_alertLbl->setText(message);
 }
 

@@ -63,6 +63,7 @@ protected:
 
 private:
     AlertWindow();
+    void layoutField();
 
     QString m_alertString;
     Hander m_hander;

@@ -128,6 +128,7 @@ void ErrorAlertView::showInView(QWidget *view)
     m_container = view;
     setParent(view);
     setGeometry(view->rect());
+    layoutCard();
     view->installEventFilter(this); // cover the view at every size it takes
     show();
     raise();
@@ -135,8 +136,10 @@ void ErrorAlertView::showInView(QWidget *view)
 
 bool ErrorAlertView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_container && event->type() == QEvent::Resize && parentWidget() == m_container)
+    if (watched == m_container && event->type() == QEvent::Resize && parentWidget() == m_container) {
         setGeometry(m_container->rect());
+        layoutCard();
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -67,13 +67,20 @@ void TimerView::setAlertString(const QString &text)
 
 void TimerView::resizeEvent(QResizeEvent *event)
 {
-    m_contentView->move((width() - kPanelSize.width()) / 2, (height() - kPanelSize.height()) / 2);
+    centrePanel();
     QWidget::resizeEvent(event);
+}
+
+// Also run directly: a widget that is not shown yet gets its resize event only when it is shown.
+void TimerView::centrePanel()
+{
+    m_contentView->move((width() - kPanelSize.width()) / 2, (height() - kPanelSize.height()) / 2);
 }
 
 void TimerView::place(const QRectF &frame, const QRectF &container)
 {
     setGeometry(kit::countdownFrame(frame, QSizeF(kPanelSize), container).toRect());
+    centrePanel();
 }
 
 void TimerView::showInView(QWidget *view, const QRectF &frame)

@@ -72,6 +72,7 @@ private:
     TimerView();
     void tick();
     void cancel();
+    void centrePanel();
     void place(const QRectF &frame, const QRectF &container);
 
     kit::Countdown m_countdown;

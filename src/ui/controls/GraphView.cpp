@@ -17,12 +17,14 @@ void GraphView::setStep(unsigned step)
 
 void GraphView::setItems(const std::vector<float> &items)
 {
+    reloadViews(); // a graph not shown yet has had no resize event
     m_bars.setItems(items);
     update();
 }
 
 void GraphView::addValue(float value)
 {
+    reloadViews();
     m_bars.addValue(value);
     update();
 }

@@ -10,13 +10,11 @@ namespace zv {
 
 ProgressView::ProgressView(QWidget *parent) : QWidget(parent)
 {
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
-    m_vertical = height() > width();
 }
 
 kit::SliderGeometry ProgressView::geometry() const
 {
-    return kit::SliderGeometry(QSizeF(size()), kTrackThickness, QSizeF(kKnobSize, kKnobSize), m_vertical);
+    return kit::SliderGeometry(QSizeF(size()), kTrackThickness, QSizeF(kKnobSize, kKnobSize), isVertical());
 }
 
 QRectF ProgressView::toQt(const QRectF &upRect) const { return kit::flipRect(upRect, height()); }
@@ -36,13 +34,6 @@ void ProgressView::setIsVertical(bool vertical)
     m_vertical = vertical;
     m_verticalSet = true;
     update();
-}
-
-void ProgressView::resizeEvent(QResizeEvent *event)
-{
-    if (!m_verticalSet)
-        m_vertical = height() > width();
-    QWidget::resizeEvent(event);
 }
 
 void ProgressView::changeEvent(QEvent *event)
@@ -79,7 +70,7 @@ void ProgressView::track(QMouseEvent *event, ProgressViewState state)
     if (!isEnabled())
         return;
     const QPointF pos = event->position();
-    const qreal along = m_vertical ? height() - pos.y() : pos.x();
+    const qreal along = isVertical() ? height() - pos.y() : pos.x();
     setCurrentValue(geometry().valueAt(along));
     m_state = state;
     if (m_valueHander) {

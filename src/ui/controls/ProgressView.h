@@ -36,7 +36,7 @@ public:
     float currentValue() const { return m_value; }
     // Follows the widget's shape until set explicitly (awakeFromNib's "taller than wide").
     void setIsVertical(bool vertical);
-    bool isVertical() const { return m_vertical; }
+    bool isVertical() const { return m_verticalSet ? m_vertical : height() > width(); }
     // enabled is QWidget's enabled state; the alpha follows it (1.0 or 0.5).
     bool enabled() const { return isEnabled(); }
     void setValueHander(ValueHander hander) { m_valueHander = std::move(hander); }
@@ -53,7 +53,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;

@@ -78,16 +78,23 @@ SizeInputView::SizeInputView(QWidget *parent) : QWidget(parent)
     connect(m_inputTF, &QLineEdit::editingFinished, this, &SizeInputView::textDidEndEditing);
     setSize(m_size);
     resize(sizeHint());
+    layoutParts();
 }
 
 void SizeInputView::resizeEvent(QResizeEvent *event)
+{
+    layoutParts();
+    QWidget::resizeEvent(event);
+}
+
+// Also run directly: a widget that is not shown yet gets its resize event only when it is shown.
+void SizeInputView::layoutParts()
 {
     m_contentCV->setGeometry(rect());
     const int w = width(), h = height();
     m_inputTF->setGeometry(0, 0, std::max(0, w - kButtonWidth), h);
     m_ascBtn->setGeometry(w - kButtonWidth, 0, kButtonWidth, h / 2);
     m_decBtn->setGeometry(w - kButtonWidth, h / 2, kButtonWidth, h - h / 2);
-    QWidget::resizeEvent(event);
 }
 
 void SizeInputView::setSize(int size)

@@ -51,6 +51,7 @@ protected:
 
 private:
     void report();
+    void layoutParts();
 
     int m_size = 0;
     bool m_addEnable = true;
