@@ -18,7 +18,7 @@ namespace {
 const QColor kBackdrop(0x20, 0x50, 0xA0);
 
 // A plain window filled with the backdrop colour. Each test puts its own at another place on the second
-// monitor, away from the places other tests use, since a grab reads whatever lies on top there.
+// monitor's left half, away from where the menu tests open theirs, since a grab reads whatever lies on top.
 struct Backdrop {
     QWidget window;
     explicit Backdrop(QPoint at)
@@ -56,7 +56,7 @@ std::string describe(QColor c) { return c.name().toStdString(); }
 TEST(Screenshot, CountdownPanelDigitsAndSurroundings)
 {
     test::ScopedVirtualClock clock; // the count stays at 3 while we look
-    Backdrop backdrop({1920 + 1250, 80});
+    Backdrop backdrop({1920 + 100, 60});
     TimerView *countdown = TimerView::view();
     countdown->setSeconds(3);
     countdown->setAlertString("Get Ready to Record...");
@@ -97,7 +97,7 @@ TEST(Screenshot, CountdownPanelDigitsAndSurroundings)
 
 TEST(Screenshot, LevelGraphBars)
 {
-    Backdrop backdrop({1920 + 1250, 600});
+    Backdrop backdrop({1920 + 100, 520});
     auto *graph = new GraphView(&backdrop.window);
     graph->setGeometry(20, 20, 140, 43); // 20 bars, 43 high
     graph->setStep(20);
