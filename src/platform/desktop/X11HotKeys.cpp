@@ -38,6 +38,10 @@ struct X11HotKeys::Impl {
     std::map<GrabId, Grab> grabs;
     GrabId next = 1;
     PressHandler handler;
+    // The last key release seen: the server's auto-repeat sends a release and a press with the same
+    // time stamp while a key is held, and a held shortcut is still one press.
+    xcb_keycode_t releasedCode = 0;
+    xcb_timestamp_t releasedAt = 0;
 
     ~Impl() { disconnect(); }
 
@@ -130,7 +134,13 @@ struct X11HotKeys::Impl {
             const auto type = event->response_type & 0x7f;
             if (type == XCB_KEY_PRESS) {
                 const auto *press = reinterpret_cast<xcb_key_press_event_t *>(event);
-                dispatchPress(press->detail, std::uint16_t(press->state & kModifierBits & ~numLockMask));
+                const bool repeat = press->detail == releasedCode && press->time == releasedAt;
+                if (!repeat)
+                    dispatchPress(press->detail, std::uint16_t(press->state & kModifierBits & ~numLockMask));
+            } else if (type == XCB_KEY_RELEASE) {
+                const auto *release = reinterpret_cast<xcb_key_release_event_t *>(event);
+                releasedCode = release->detail;
+                releasedAt = release->time;
             } else if (type == XCB_MAPPING_NOTIFY) {
                 xcb_refresh_keyboard_mapping(syms, reinterpret_cast<xcb_mapping_notify_event_t *>(event));
             }

@@ -153,6 +153,23 @@ TEST_F(X11HotKeys, PressesOfTheDefaultShortcutsPostTheirKeyCodeAndMask)
     EXPECT_TRUE(onMain);
 }
 
+TEST_F(X11HotKeys, AHeldShortcutIsOnePress)
+{
+    GeneralSettings s(store, dir.filePath("base"));
+    s.setRegistShortCuts(true);
+    client.key(XK_Control_L, true);
+    client.key(XK_2, true);
+    client.sync();
+    zv::test::spin(1.5); // longer than the server's auto-repeat delay
+    client.key(XK_2, false);
+    client.key(XK_Control_L, false);
+    client.sync();
+    ASSERT_TRUE(waitUntil([&] { return !presses.empty(); }, 30));
+    ASSERT_TRUE(pressesSettleAt(1)) << presses.size() << " presses";
+    client.chord(XK_Control_L, XK_2); // a new press counts again
+    EXPECT_TRUE(waitUntil([&] { return presses.size() == 2; }, 30));
+}
+
 TEST_F(X11HotKeys, NothingIsGrabbedAfterTheSwitchGoesOff)
 {
     GeneralSettings s(store, dir.filePath("base"));
