@@ -1,0 +1,264 @@
+#include "engine/AVEncoder.h"
+
+#include "engine/H264OutputSettings.h"
+#include "platform/core/Dispatch.h"
+#include "platform/media/FrameScaler.h"
+#include "platform/media/MovieWriter.h"
+
+#include <QThread>
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
+#include <semaphore>
+#include <thread>
+
+namespace zv {
+namespace {
+
+// Until the program's worker-thread pool takes these jobs: the global queue, with as many jobs at once
+// as the machine has processors; a further job waits for a free slot.
+AVEncoder::ConversionPool defaultPool()
+{
+    static std::counting_semaphore<1024> conversionSlots(std::max(1, QThread::idealThreadCount()));
+    return [](std::function<void()> job) {
+        conversionSlots.acquire();
+        Dispatch::global([job = std::move(job)] {
+            job();
+            conversionSlots.release();
+        });
+    };
+}
+
+} // namespace
+
+std::shared_ptr<AVEncoder> AVEncoder::encoderWithFilePath(const QString &filePath, QSizeF videoSize, float fps,
+                                                          const QVariantMap &, const QVariantMap &bufferAttributes)
+{
+    int format = AV_PIX_FMT_YUV420P;
+    const QVariant asked = bufferAttributes.value(QStringLiteral("kCVPixelBufferPixelFormatTypeKey"));
+    if (asked.isValid() && av_pix_fmt_desc_get(AVPixelFormat(asked.toInt())))
+        format = asked.toInt();
+    std::shared_ptr<AVEncoder> encoder(new AVEncoder(filePath, videoSize, fps, format));
+    MovieWriterOptions options;
+    options.video = recordingVideoSettings(videoSize.width(), videoSize.height(), fps);
+    options.fragmented = true;
+    Error error;
+    encoder->m_writer = MovieWriter::create(filePath, options, &error);
+    if (!encoder->m_writer) {
+        qWarning("Error creating AssetWriter %s", qUtf8Printable(error.toString()));
+        return nullptr;
+    }
+    return encoder;
+}
+
+std::shared_ptr<AVEncoder> AVEncoder::encoderWithFilePath(const QString &filePath, QSizeF videoSize)
+{
+    return encoderWithFilePath(filePath, videoSize, 30, {}, {});
+}
+
+AVEncoder::AVEncoder(QString filePath, QSizeF videoSize, float fps, int bufferFormat)
+    : m_filePath(std::move(filePath)), m_videoSize(videoSize), m_fps(fps), m_bufferFormat(bufferFormat),
+      m_pool(defaultPool())
+{
+    // Enough frames in flight to keep every conversion slot and the encoder busy, no more: a 1080p frame
+    // costs 3 to 8 MB.
+    m_maxPending = std::uint64_t(std::max(8, 2 * QThread::idealThreadCount()));
+}
+
+AVEncoder::~AVEncoder() = default;
+
+void AVEncoder::setConversionPool(ConversionPool pool) { m_pool = std::move(pool); }
+
+bool AVEncoder::isRecording() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_started && !m_ended && !m_writer->failed();
+}
+
+std::shared_ptr<BufferObject> AVEncoder::object() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_object;
+}
+
+std::uint64_t AVEncoder::pendingFrames() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_processIndex.load() - m_counter;
+}
+
+void AVEncoder::startSession()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_started)
+            return;
+        m_started = true;
+        m_store.clear();
+        m_counter = 0;
+        m_processIndex = 0;
+    }
+    // The drain keeps the encoder alive until it has served the finish.
+    std::thread([self = shared_from_this()] { self->drain(); }).detach();
+}
+
+std::uint64_t AVEncoder::takeIndex()
+{
+    std::unique_lock lock(m_mutex);
+    m_space.wait(lock, [&] { return m_ended || m_processIndex.load() - m_counter < m_maxPending; });
+    return m_processIndex.fetch_add(1);
+}
+
+void AVEncoder::store(std::uint64_t index, Entry entry)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_ended)
+            return;
+        m_store.emplace(index, std::move(entry));
+    }
+    m_stored.notify_one();
+}
+
+void AVEncoder::encodeFrameWithImage(const QImage &image, MediaTime time)
+{
+    if (m_isStop)
+        return;
+    const std::uint64_t index = takeIndex();
+    const float seconds = time.secondsFloat();
+    m_pool([self = shared_from_this(), image, index, seconds] {
+        Entry entry;
+        entry.buffer = self->pixelBufferFromImage(image);
+        entry.object = BufferObject::objectForPixbuffer(entry.buffer);
+        entry.object->setDuration(seconds);
+        entry.seconds = seconds;
+        self->store(index, std::move(entry));
+    });
+}
+
+void AVEncoder::encodeFrameWithBuffer(const std::shared_ptr<BufferObject> &object, MediaTime time)
+{
+    if (!object || m_isStop)
+        return;
+    const float seconds = time.secondsFloat();
+    object->setDuration(seconds);
+    // The entry keeps its own time and buffer: the same object queued again with another time must not
+    // change the frame already waiting.
+    store(takeIndex(), Entry{object, object->pixBuffer(), seconds});
+}
+
+void AVEncoder::finishSessionWithHander(FinishedHander hander)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_hander = std::move(hander);
+    }
+    m_isStop = true;
+    m_stored.notify_one();
+}
+
+PixelBuffer AVEncoder::pixelBufferFromImage(const QImage &image) const
+{
+    const int width = int(m_writer->codecSize().width()), height = int(m_writer->codecSize().height());
+    const AVPixelFormat format = AVPixelFormat(m_bufferFormat);
+    if (image.isNull() || std::min(image.width(), image.height()) <= 10)
+        return FrameScaler::black(width, height, format);
+    thread_local FrameScaler scaler;
+    return scaler.scale(PixelBuffer::fromImage(image), width, height, format,
+                        m_scaleType.load() == 1 ? ScaleMode::Fit : ScaleMode::Stretch);
+}
+
+void AVEncoder::append(const Entry &entry)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_object = entry.object;
+    }
+    if (entry.buffer.isNull())
+        return; // a conversion that gave nothing keeps its place and is skipped
+    const MediaTime pts = presentationTime(entry.seconds);
+    if (auto error = m_writer->appendFrame(entry.buffer, pts.seconds(),
+                                           m_scaleType.load() == 1 ? ScaleMode::Fit : ScaleMode::Stretch))
+        qWarning("测试日志：编码失败:%s", qUtf8Printable(error->toString()));
+}
+
+void AVEncoder::drain()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        for (auto it = m_store.find(m_counter); it != m_store.end() && !m_writer->failed();
+             it = m_store.find(m_counter)) {
+            Entry entry = std::move(it->second);
+            m_store.erase(it);
+            lock.unlock();
+            append(entry);
+            lock.lock();
+            ++m_counter;
+            m_space.notify_all();
+        }
+        if (m_writer->failed())
+            break;
+        if (m_isStop && m_processIndex.load() <= m_counter)
+            break;
+        m_stored.wait_for(lock, std::chrono::milliseconds(10));
+    }
+    // No more frames are taken: drop what is queued and let waiting feeders go.
+    m_ended = true;
+    m_store.clear();
+    lock.unlock();
+    m_space.notify_all();
+
+    // A failed writer still waits for the finish request, so that the handler reports the failure.
+    while (!m_isStop) {
+        lock.lock();
+        m_stored.wait_for(lock, std::chrono::milliseconds(10));
+        lock.unlock();
+    }
+    const MaybeError error = m_writer->finish();
+    Dispatch::main([self = shared_from_this(), error] {
+        FinishedHander hander;
+        {
+            std::lock_guard lock(self->m_mutex);
+            self->m_object.reset();
+            hander = std::move(self->m_hander);
+        }
+        self->m_finished = true;
+        if (hander)
+            hander(self->m_filePath, error);
+    });
+}
+
+unsigned AVEncoder::defaultFPSForVideoSize(QSizeF size, bool supportCameraPreview)
+{
+    const bool small = size.width() < 1280 && size.height() < 1280;
+    if (!supportCameraPreview)
+        return small ? 20 : 15;
+    // No Metal device here, so the camera-preview row without one applies.
+    if (small)
+        return 20;
+    return size.width() < 2000 && size.height() < 2000 ? 15 : 11;
+}
+
+bool AVEncoder::enableEncodeAccelerationForImage(const QImage &image)
+{
+    switch (image.format()) {
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+    case QImage::Format_RGB32:
+        return true;
+    default:
+        return false;
+    }
+}
+
+MediaTime AVEncoder::presentationTime(float seconds)
+{
+    float value = seconds * 300.0f;
+    if (seconds > 0.01f)
+        value += 1.0f;
+    return MediaTime{std::int64_t(value), 300};
+}
+
+} // namespace zv
