@@ -1,0 +1,54 @@
+#pragma once
+// What the capture layer hands on: picture frames and sound buffers, each stamped on one monotonic clock
+// (captureNow), so that the recording side can line picture and sound up and cut pauses out of both.
+#include <QImage>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/core/Error.h"
+
+namespace zv {
+
+// Monotonic seconds shared by every source of the layer; a change of the wall clock does not move it.
+double captureNow();
+
+// One picture: 32-bit BGRX/BGRA in memory (QImage::Format_RGB32 or ARGB32), and the capture time of
+// the moment the picture shows. QImage is implicitly shared, so frames travel between threads by value.
+struct VideoFrame {
+    QImage image;
+    double time = 0;
+};
+
+// One piece of sound: interleaved 32-bit float samples in [-1, 1], the time of its first sample, and,
+// once the capture session has applied its channel volumes, the average power of each channel in
+// decibels of full scale (-inf for silence).
+struct SoundBuffer {
+    std::vector<float> samples;
+    int channels = 2;
+    int sampleRate = 48000;
+    double time = 0;
+    std::vector<float> channelPowerDb;
+
+    std::size_t frames() const { return channels > 0 ? samples.size() / std::size_t(channels) : 0; }
+    double seconds() const { return sampleRate > 0 ? double(frames()) / sampleRate : 0; }
+};
+
+using VideoHandler = std::function<void(const VideoFrame &)>;
+using SoundHandler = std::function<void(const SoundBuffer &)>;
+using FailureHandler = std::function<void(const Error &)>;
+
+// Error codes of the layer (domain "Capture").
+enum CaptureErrorCode {
+    kCaptureNoDisplay = 1,      // the X display cannot be opened
+    kCaptureMissingExtension,   // SHM, XFixes, Composite or RandR is missing
+    kCaptureDisplayGone,        // the recorded monitor is no longer there
+    kCaptureWindowGone,         // the recorded window was destroyed
+    kCaptureGrabFailed,         // the server refused a grab
+    kCaptureDeviceLost,         // a camera or sound device went away while running
+    kCaptureDeviceUnavailable,  // a device could not be opened
+};
+Error captureError(int code, const QString &message);
+
+} // namespace zv
