@@ -1,6 +1,7 @@
 #include "platform/capture/DeviceRegistry.h"
 
 #include "platform/capture/CameraWatch.h"
+#include "platform/capture/PulseSoundSource.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/NotificationCenter.h"
 
@@ -78,8 +79,9 @@ std::unique_ptr<SoundSource> DeviceRegistry::makeSoundSource(const CaptureDevice
     }
     if (make)
         return make();
-    (void)registered;
-    return nullptr;
+    if (registered || !device.carriesAudio())
+        return nullptr;
+    return std::make_unique<PulseSoundSource>(device.uniqueID);
 }
 
 void DeviceRegistry::add(const CaptureDevice &device, CaptureDeviceBackend backend)

@@ -1,0 +1,52 @@
+#include "platform/capture/PulseSoundSource.h"
+
+#include "platform/capture/SoundMixer.h"
+#include "platform/sound/AudioRecordStream.h"
+
+namespace zv {
+
+PulseSoundSource::PulseSoundSource(QString uid) : m_uid(std::move(uid)) {}
+
+PulseSoundSource::~PulseSoundSource()
+{
+    stop();
+}
+
+MaybeError PulseSoundSource::start(SoundHandler onSound, FailureHandler onFailure)
+{
+    stop();
+    m_stream = std::make_unique<AudioRecordStream>();
+    AudioStreamFormat format;
+    format.sample = SampleFormat::Float32;
+    format.rate = SoundMixer::kRate;
+    format.channels = SoundMixer::kChannels;
+    const QString uid = m_uid;
+    auto frames = [onSound](const void *data, std::size_t count, double timestamp) {
+        SoundBuffer b;
+        b.channels = SoundMixer::kChannels;
+        b.sampleRate = SoundMixer::kRate;
+        b.time = timestamp;
+        const float *f = static_cast<const float *>(data);
+        b.samples.assign(f, f + count * std::size_t(SoundMixer::kChannels));
+        onSound(b);
+    };
+    auto failure = [onFailure, uid](const Error &e) {
+        onFailure(captureError(kCaptureDeviceLost, QStringLiteral("Sound input %1 ended: %2").arg(uid, e.message)));
+    };
+    if (!m_stream->start(m_uid, format, frames, failure, 0.02)) {
+        const MaybeError why = m_stream->lastError();
+        m_stream.reset();
+        return captureError(kCaptureDeviceUnavailable, QStringLiteral("Sound input %1 cannot be recorded: %2")
+                                                           .arg(m_uid, why ? why->message : QString()));
+    }
+    return std::nullopt;
+}
+
+void PulseSoundSource::stop()
+{
+    if (m_stream)
+        m_stream->stop();
+    m_stream.reset();
+}
+
+} // namespace zv
