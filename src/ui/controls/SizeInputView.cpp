@@ -75,7 +75,12 @@ SizeInputView::SizeInputView(QWidget *parent) : QWidget(parent)
     m_decBtn = new StepButton(false, m_contentCV);
     connect(m_ascBtn, &QAbstractButton::clicked, this, &SizeInputView::ascAction);
     connect(m_decBtn, &QAbstractButton::clicked, this, &SizeInputView::decAction);
-    connect(m_inputTF, &QLineEdit::editingFinished, this, &SizeInputView::textDidEndEditing);
+    // An edit ends on Return or when the field loses focus; only one that the user began counts (Return
+    // in an untouched field reports nothing).
+    connect(m_inputTF, &QLineEdit::editingFinished, this, [this] {
+        if (m_inputTF->isModified())
+            textDidEndEditing();
+    });
     setSize(m_size);
     resize(sizeHint());
     layoutParts();

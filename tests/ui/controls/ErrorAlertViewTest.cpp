@@ -112,18 +112,24 @@ TEST_F(ErrorAlertViewTest, ClicksOnTheDimmedBackgroundReachNothingUnderneath)
 
 TEST_F(ErrorAlertViewTest, HanderThatFreesTheWindowDoesNotCrashTheOverlay)
 {
-    auto *owner = new QWidget;
-    owner->resize(500, 400);
-    owner->show();
-    QPointer<ErrorAlertView> overlay = ErrorAlertView::view();
-    overlay->showInView(owner);
-    int calls = 0;
-    overlay->setHander([&](int action) {
-        ++calls;
-        EXPECT_EQ(action, ErrorAlertActionDone);
-        delete owner; // the window ends itself for "Done"
-    });
-    overlay->saveAction();
-    EXPECT_EQ(calls, 1);
-    EXPECT_TRUE(overlay.isNull());
+    for (bool byClick : {false, true}) {
+        SCOPED_TRACE(byClick ? "clicked" : "action called");
+        auto *owner = new QWidget;
+        owner->resize(500, 400);
+        owner->show();
+        QPointer<ErrorAlertView> overlay = ErrorAlertView::view();
+        overlay->showInView(owner);
+        int calls = 0;
+        overlay->setHander([&](int action) {
+            ++calls;
+            EXPECT_EQ(action, ErrorAlertActionDone);
+            delete owner; // the window ends itself for "Done"
+        });
+        if (byClick)
+            QTest::mouseClick(overlay->saveBtn(), Qt::LeftButton);
+        else
+            overlay->saveAction();
+        EXPECT_EQ(calls, 1);
+        EXPECT_TRUE(overlay.isNull());
+    }
 }

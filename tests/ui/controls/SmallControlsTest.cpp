@@ -141,6 +141,9 @@ TEST(SizeInputView, EditEndsOnReturn)
     QTest::keyClick(field->inputTF(), Qt::Key_Return);
     EXPECT_EQ(reports, std::vector<int>{720});
     EXPECT_EQ(field->size(), 720);
+    EXPECT_EQ(field->inputTF()->text(), "720");
+    QTest::keyClick(field->inputTF(), Qt::Key_Return); // nothing typed since: no report
+    EXPECT_EQ(reports.size(), 1u);
 }
 
 TEST(NormalBtn, LitOnlyWhileOn)
