@@ -38,6 +38,9 @@ public:
     float volume() const { return m_model.volume(); }
     float latestValue() const { return m_model.latestValue(); }
     void setLatestValue(float value) { m_model.setLatestValue(value); }
+    // The image shown now: "record_ic_sound.pdf" while sound is on, "record_ic_sound_none.pdf" while off
+    // (drawn from the compiled-in SVG of that name).
+    QString imageName() const { return m_model.imageName(); }
     void setValueHander(ValueHander hander) { m_valueHander = std::move(hander); }
     const ValueHander &valueHander() const { return m_valueHander; }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ControlsTestSupport.h"
+#include "ui/base/KitImages.h"
 #include "ui/controls/VolumeBtn.h"
 #include "ui/controls/VolumeState.h"
 
@@ -78,6 +79,7 @@ TEST_F(VolumeBtnTest, DraggingTheSliderMutesAndUnmutes)
 {
     EXPECT_TRUE(calls.empty()); // setVolume does not report
     EXPECT_TRUE(button->isChecked());
+    EXPECT_FALSE(kit::kitPixmap(button->imageName(), {24, 24}).isNull());
     button->click();
     ASSERT_TRUE(button->isExpend());
     ASSERT_EQ(calls.size(), 1u); // opening reports (volume, mouse up) with nothing moved
@@ -91,6 +93,8 @@ TEST_F(VolumeBtnTest, DraggingTheSliderMutesAndUnmutes)
     test::drag(slider(), at(0)); // drag to zero
     EXPECT_FALSE(button->audioEnabled());
     EXPECT_FALSE(button->isChecked());
+    EXPECT_EQ(button->imageName(), "record_ic_sound_none.pdf");
+    EXPECT_FALSE(kit::kitPixmap(button->imageName(), {24, 24}).isNull());
     EXPECT_FLOAT_EQ(slider()->currentValue(), 0);
     test::drag(slider(), at(0.25f)); // and up again: on, knob at the level remembered at the mute (0)
     EXPECT_TRUE(button->audioEnabled());
