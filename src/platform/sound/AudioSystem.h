@@ -56,8 +56,8 @@ struct AudioPort {
 std::uint32_t portCode(const QString &portName);
 
 struct AudioDeviceInfo {
-    // Server index + 1, so never 0. Valid for one connection to the server; a device unplugged and plugged
-    // again gets a new id. Inputs and outputs are numbered apart.
+    // Made from the server index, never 0, and no input shares an id with an output. Valid for one
+    // connection to the server; a device unplugged and plugged again gets a new id.
     std::uint32_t id = 0;
     bool isInput = false;
     QString uid;  // the PulseAudio name; for the program's own devices their logical UID (PulseNames.h)

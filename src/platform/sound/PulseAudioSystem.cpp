@@ -19,6 +19,17 @@ namespace {
 
 AudioSystem *g_installed = nullptr;
 
+// Inputs carry a high bit so that no input shares an id with an output.
+constexpr std::uint32_t kInputBit = 0x40000000U;
+std::uint32_t deviceID(bool input, std::uint32_t index) { return (index + 1) | (input ? kInputBit : 0); }
+// The server index of an id of that direction, PA_INVALID_INDEX when the id is not one.
+std::uint32_t serverIndex(bool input, std::uint32_t id)
+{
+    if (id == 0 || bool(id & kInputBit) != input)
+        return PA_INVALID_INDEX;
+    return (id & ~kInputBit) - 1;
+}
+
 std::map<QString, QString> propertiesOf(const pa_proplist *p)
 {
     std::map<QString, QString> out;
@@ -44,7 +55,7 @@ AudioChannel channelOf(pa_channel_position_t pos)
 template <class Info, class Port> AudioDeviceInfo infoFrom(const Info *i, Port **ports, bool input)
 {
     AudioDeviceInfo d;
-    d.id = i->index + 1;
+    d.id = deviceID(input, i->index);
     d.isInput = input;
     d.uid = uidForPulseName(QString::fromUtf8(i->name));
     d.name = QString::fromUtf8(i->description ? i->description : i->name);
@@ -280,17 +291,19 @@ bool PulseAudioSystem::setMuted(bool input, std::uint32_t id, bool muted)
     auto &pc = PulseContext::shared();
     PulseContext::Lock lock(pc);
     pa_context *c = pc.connected();
-    if (!c || id == 0)
+    const std::uint32_t index = serverIndex(input, id);
+    if (!c || index == PA_INVALID_INDEX)
         return false;
     int ok = 0;
-    pc.wait(input ? pa_context_set_source_mute_by_index(c, id - 1, muted, &onSuccess, &ok)
-                  : pa_context_set_sink_mute_by_index(c, id - 1, muted, &onSuccess, &ok));
+    pc.wait(input ? pa_context_set_source_mute_by_index(c, index, muted, &onSuccess, &ok)
+                  : pa_context_set_sink_mute_by_index(c, index, muted, &onSuccess, &ok));
     return ok != 0;
 }
 
 bool PulseAudioSystem::setVolume(bool input, std::uint32_t id, const std::vector<std::uint32_t> &volume)
 {
-    if (volume.empty() || volume.size() > PA_CHANNELS_MAX || id == 0)
+    const std::uint32_t index = serverIndex(input, id);
+    if (volume.empty() || volume.size() > PA_CHANNELS_MAX || index == PA_INVALID_INDEX)
         return false;
     std::size_t channels = volume.size();
     if (channels == 1) {
@@ -314,8 +327,8 @@ bool PulseAudioSystem::setVolume(bool input, std::uint32_t id, const std::vector
     if (!c)
         return false;
     int ok = 0;
-    pc.wait(input ? pa_context_set_source_volume_by_index(c, id - 1, &cv, &onSuccess, &ok)
-                  : pa_context_set_sink_volume_by_index(c, id - 1, &cv, &onSuccess, &ok));
+    pc.wait(input ? pa_context_set_source_volume_by_index(c, index, &cv, &onSuccess, &ok)
+                  : pa_context_set_sink_volume_by_index(c, index, &cv, &onSuccess, &ok));
     return ok != 0;
 }
 
@@ -324,12 +337,13 @@ bool PulseAudioSystem::setActivePort(bool input, std::uint32_t id, const QString
     auto &pc = PulseContext::shared();
     PulseContext::Lock lock(pc);
     pa_context *c = pc.connected();
-    if (!c || id == 0 || portName.isEmpty())
+    const std::uint32_t index = serverIndex(input, id);
+    if (!c || index == PA_INVALID_INDEX || portName.isEmpty())
         return false;
     const QByteArray port = portName.toUtf8();
     int ok = 0;
-    pc.wait(input ? pa_context_set_source_port_by_index(c, id - 1, port.constData(), &onSuccess, &ok)
-                  : pa_context_set_sink_port_by_index(c, id - 1, port.constData(), &onSuccess, &ok));
+    pc.wait(input ? pa_context_set_source_port_by_index(c, index, port.constData(), &onSuccess, &ok)
+                  : pa_context_set_sink_port_by_index(c, index, port.constData(), &onSuccess, &ok));
     return ok != 0;
 }
 

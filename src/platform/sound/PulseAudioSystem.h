@@ -1,5 +1,5 @@
 #pragma once
-// AudioSystem on PulseAudio (libpulse). Sinks are outputs, sources are inputs; ids are server index + 1;
+// AudioSystem on PulseAudio (libpulse). Sinks are outputs, sources are inputs; ids are made from the server index;
 // uids are server names (decoded, see PulseNames.h); ports are the data sources; the transport comes from
 // the device's properties (TransportMap.h).
 //

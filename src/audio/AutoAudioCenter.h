@@ -1,0 +1,110 @@
+#pragma once
+// The system-sound routing centre. To record what the computer plays while the user still hears it, it
+// keeps two devices of its own on the sound server, built from the user's real devices and the loopback
+// device (an output that hands what is played to it back as an input):
+//   - the multi-output device "~:Veltrin_StackedOutput:0": plays to the real output and the loopback;
+//   - the aggregate input "~:Veltrin_Aggregate:0": the real input mixed with the loopback's input side.
+// configAudioForType makes the multi-output device the default output (and the real input the default
+// input) and keeps it so with a 0.5 s check; resetAudioConfig puts the user's devices back.
+//
+// The user's side is kept safe:
+//   - the program's own devices, the loopback and the monitors of outputs are never taken for the user's
+//     real input or output;
+//   - choosing devices changes nothing; only configAudioForType unmutes (the real output, the real input
+//     and the loopback) and sets the input volume to 100 %, and resetAudioConfig puts back each mute and
+//     volume it changed (unless the user changed it again meanwhile);
+//   - what must be restored is written to the user defaults before anything changes; restoring goes by
+//     UID, with the current real device as the fallback when the remembered one is gone; a start after a
+//     run that did not restore (killed, crashed) restores first;
+//   - defaultCenter registers a shutdown hook: a normal quit, SIGTERM/SIGINT/SIGHUP or an escaping
+//     exception restore the devices and remove the aggregate and multi-output devices (the loopback stays,
+//     as an installed driver would).
+//
+// Main thread only. The device reports that the two real-device choices start run on their own queues
+// (AudioDeviceReport.h).
+#include "audio/AudioRoutingMemory.h"
+#include "audio/TDAudioDeviceCenter.h"
+#include "platform/core/Dispatch.h"
+#include "platform/sound/AudioSystem.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace zv {
+
+class AutoAudioCenter {
+public:
+    static inline const QString kAggregateUID = QStringLiteral("~:Veltrin_Aggregate:0");
+    static inline const QString kMultiOutputUID = QStringLiteral("~:Veltrin_StackedOutput:0");
+
+    // The program's one centre, made on first use (restoring what an earlier run left routed).
+    static AutoAudioCenter &defaultCenter();
+    // Tests make centres of their own; the program uses defaultCenter().
+    AutoAudioCenter();
+    ~AutoAudioCenter();
+    AutoAudioCenter(const AutoAudioCenter &) = delete;
+    AutoAudioCenter &operator=(const AutoAudioCenter &) = delete;
+
+    const TDAudioDeviceCenter &deviceCenter() const { return m_deviceCenter; }
+    // The user's devices remembered when routing went on: their UIDs (ids last only one connection).
+    QString originInputID() const { return m_memory.originInputUID; }
+    QString originOutputID() const { return m_memory.originOutputUID; }
+    QString originSystemID() const { return m_memory.originSystemUID; }
+    std::optional<QString> defaultInputUID() const { return m_defaultInputUID; }
+    std::optional<QString> defaultOutputUID() const { return m_defaultOutputUID; }
+    bool isAutoMode() const { return m_isAutoMode; }
+    const RepeatingTimer &checkTimer() const { return m_checkTimer; }
+    QString selectInputUID() const { return m_memory.selectInputUID; }
+    QString selectOutputUID() const { return m_memory.selectOutputUID; }
+
+    // Switches routing on; answers whether a loopback device exists. type is not used (callers pass 0).
+    bool configAudioForType(int type);
+    // Switches routing off and puts the user's devices back; nothing while routing is off.
+    void resetAudioConfig();
+    // The 0.5 s check: makes the multi-output device the default output again when it no longer is.
+    void checkAudioSetting();
+    // A device came or went: rebuild what no longer matches, then check.
+    void deviceUpdate();
+    void updateAggDevices();
+
+    // The user's real input and output (nothing when only the program's or virtual devices are there).
+    // Each call starts the usage report of the list it looked at.
+    TDAudioDeviceRef defaultInputDevice();
+    TDAudioDeviceRef defaultOutputDevice();
+    // The loopback output device: "BlackHole 16ch", else "Soundflower (2ch)", else "Soundflower (64ch)",
+    // else the program's own "Zorvane Loopback".
+    TDAudioDeviceRef plugDevice();
+    // The centre's devices, built first when missing.
+    TDAudioDeviceRef aggregateDevice();
+    TDAudioDeviceRef multOutputDevice();
+    TDAudioDeviceRef createAggregateDevice();
+    TDAudioDeviceRef createMultOutputDevice();
+    TDAudioDeviceRef deviceWithID(std::uint32_t deviceID, bool isInput) const;
+    TDAudioDeviceRef deviceWithUID(const QString &uid, bool isInput) const;
+
+    // Provisions the loopback device (a null sink of the program; nothing is downloaded) and opens the
+    // help page about it when its address is set ("kMakerWebSiteKey"). A request while one runs is ignored.
+    static void installPlgins();
+    // What the shutdown hook does: resetAudioConfig, then remove the aggregate and multi-output devices.
+    void shutdown();
+
+private:
+    // The entry of the device's selected port, for the device of that UID (so that making it the default
+    // does not switch its port).
+    TDAudioDeviceRef entryForUID(const QString &uid, bool isInput) const;
+    bool isUsersDevice(const QString &uid, const QString &name) const;
+    void rememberMuteAndUnmute(const TDAudioDeviceRef &device);
+    void restoreMutesAndVolumes();
+    void restoreFromEarlierRun();
+    void noteSystemOutput();
+
+    TDAudioDeviceCenter m_deviceCenter;
+    AudioRoutingMemory m_memory;
+    std::optional<QString> m_defaultInputUID, m_defaultOutputUID;
+    bool m_isAutoMode = false;
+    RepeatingTimer m_checkTimer;
+    AudioSystem::ObserverToken m_observer = 0;
+};
+
+} // namespace zv
