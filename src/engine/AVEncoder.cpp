@@ -1,6 +1,7 @@
 #include "engine/AVEncoder.h"
 
 #include "engine/H264OutputSettings.h"
+#include "engine/QNThreadManager.h"
 #include "platform/core/Dispatch.h"
 #include "platform/media/FrameScaler.h"
 #include "platform/media/MovieWriter.h"
@@ -11,24 +12,16 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-#include <semaphore>
 #include <thread>
 
 namespace zv {
 namespace {
 
-// Until the program's worker-thread pool takes these jobs: the global queue, with as many jobs at once
-// as the machine has processors; a further job waits for a free slot.
+// The program's worker-thread pool: a thread per job, as many at once as there are processors; the
+// feeding thread waits for a free slot.
 AVEncoder::ConversionPool defaultPool()
 {
-    static std::counting_semaphore<1024> conversionSlots(std::max(1, QThread::idealThreadCount()));
-    return [](std::function<void()> job) {
-        conversionSlots.acquire();
-        Dispatch::global([job = std::move(job)] {
-            job();
-            conversionSlots.release();
-        });
-    };
+    return [](std::function<void()> job) { QNThreadManager::startThreadWithContent(std::move(job)); };
 }
 
 } // namespace
@@ -64,7 +57,7 @@ AVEncoder::AVEncoder(QString filePath, QSizeF videoSize, float fps, int bufferFo
 {
     // Enough frames in flight to keep every conversion slot and the encoder busy, no more: a 1080p frame
     // costs 3 to 8 MB.
-    m_maxPending = std::uint64_t(std::max(8, 2 * QThread::idealThreadCount()));
+    m_maxPending = std::uint64_t(std::max(8u, 2 * countOfCores()));
 }
 
 AVEncoder::~AVEncoder() = default;
