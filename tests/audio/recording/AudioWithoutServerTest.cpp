@@ -1,5 +1,6 @@
 // Runs with no reachable sound server: every call fails cleanly.
 #include "audio/AudioUnitPlayer.h"
+#include "audio/VQAudioRecorder.h"
 #include "support/EventLoop.h"
 
 #include <gtest/gtest.h>
@@ -20,4 +21,21 @@ TEST(AudioWithoutServer, PlayerStartAnswersNo)
                        PcmBufferList *) { return 0; });
     EXPECT_FALSE(player.start());
     EXPECT_TRUE(player.stop());
+}
+
+TEST(AudioWithoutServer, RecorderHasNoSessionAndReportsAFailedStart)
+{
+    auto recorder = VQAudioRecorder::recorder();
+    bool called = false;
+    EXPECT_FALSE(recorder->startSessionWithAudio({QStringLiteral("zv_mic"), {}}, [&](bool) { called = true; }));
+    EXPECT_FALSE(recorder->isRunning());
+    int finished = 0;
+    recorder->startRecordWithComplention([&](const QString &, const MaybeError &error) {
+        finished++;
+        EXPECT_TRUE(error);
+    });
+    EXPECT_FALSE(recorder->isRecording());
+    EXPECT_TRUE(test::waitUntil([&] { return finished == 1; }));
+    recorder->stopSession();
+    EXPECT_FALSE(called);
 }
