@@ -16,6 +16,10 @@ constexpr double kCheckInterval = 0.5;
 
 QString uidOf(const TDAudioDeviceRef &d) { return d ? d->coreAudioDeviceUID() : QString(); }
 
+// The centre's own devices (and the parts they are made of). Whatever else the user had chosen is put
+// back as it was, a monitor or a loopback included.
+bool isCentresOwn(const TDAudioDeviceRef &d) { return uidOf(d).startsWith(QLatin1String("~:Veltrin_")); }
+
 QString ownName(const char *kind)
 {
     return QStringLiteral("%1 %2").arg(localized("Veltrin Zorvane"), localized(kind));
@@ -344,15 +348,15 @@ void AutoAudioCenter::resetAudioConfig()
     }
     if (!m_memory.selectInputUID.isEmpty() && defs->input == m_memory.selectInputUID) {
         auto target = entryForUID(m_memory.originInputUID, true);
-        if (!target || !isUsersDevice(uidOf(target), target->name()))
-            target = defaultInputDevice(); // the remembered input is gone, or was the program's own
+        if (!target || isCentresOwn(target))
+            target = defaultInputDevice(); // the remembered input is gone, or was the centre's own
         m_deviceCenter.setSelectedInputDevice(target);
     }
     if (!m_memory.selectOutputUID.isEmpty() && defs->output == m_memory.selectOutputUID) {
         auto target = entryForUID(m_memory.originOutputUID, false);
         if (uidOf(target) == kMultiOutputUID)
             target = entryForUID(m_memory.originSystemUID, false);
-        if (!target || !isUsersDevice(uidOf(target), target->name()))
+        if (!target || isCentresOwn(target))
             target = defaultOutputDevice();
         m_deviceCenter.setSelectedOutputDevice(target);
     }
