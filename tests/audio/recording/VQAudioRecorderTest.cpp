@@ -103,6 +103,9 @@ TEST_F(VQAudioRecorderTest, RecordsTheToneAsStereoAacAt44100)
     EXPECT_EQ(recorder->duration(), 0);
     startRecording();
     EXPECT_EQ(recorder->audioChannelCount(), 2u);
+    // A second start while recording changes nothing and keeps the first handler.
+    recorder->startRecordWithComplention([](const QString &, const MaybeError &) { ADD_FAILURE() << "second handler"; });
+    EXPECT_EQ(recorder->outputURL(), dir.filePath("take.m4a"));
     ASSERT_TRUE(recordUntil(2.0));
     recorder->stopRecording();
     ASSERT_TRUE(waitForFinish());
@@ -195,11 +198,11 @@ TEST_F(VQAudioRecorderTest, LevelsFollowTheChannelVolumesAndStayInRangeWhenQuiet
         recorder->setVolume(0.0f, 2); // beyond the channels: nothing
         EXPECT_NEAR(settle(), r.level, 2.0) << r.what;
     }
-    recorder->setVolume(1, 0);
-    recorder->setVolume(1, 1);
-
-    tone.setAmplitude(1e-6f); // -129 dB RMS: silence to the meter, not a high level
-    spin(0.5);
+    // Very quiet input, below -100 dB (-73.5 dB of tone at a volume of 0.02, -34 dB): silence to the
+    // meter, not a high level.
+    tone.setAmplitude(3e-4f);
+    recorder->setVolume(0.02f, 0);
+    recorder->setVolume(0.02f, 1);
     EXPECT_LT(settle(), 0.5f);
     for (float level : levels)
         EXPECT_TRUE(level >= 0 && level <= 0.5f) << level;
