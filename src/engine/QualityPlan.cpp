@@ -1,5 +1,7 @@
 #include "engine/QualityPlan.h"
 
+#include "engine/H264OutputSettings.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -41,11 +43,6 @@ QSize fitEven(QSize source, QSize box)
     const int w = std::max(2, int(std::floor(source.width() * scale + 1e-9)) & ~1);
     const int h = std::max(2, int(std::floor(source.height() * scale + 1e-9)) & ~1);
     return {w, h};
-}
-
-long long averageBitRate(QSize size, double fps)
-{
-    return (long long)std::trunc(std::trunc(double(size.width()) * double(size.height())) * (fps * 0.3));
 }
 
 QualityPlan planQuality(const QualityInput &in)
@@ -98,7 +95,8 @@ QualityPlan planQuality(const QualityInput &in)
     } else if (in.sourceSize.width() > 0 && in.sourceSize.height() > 0) {
         plan.encodeSize = QSize(std::max(2, in.sourceSize.width() & ~1), std::max(2, in.sourceSize.height() & ~1));
     }
-    plan.bitRate = averageBitRate(plan.encodeSize.isEmpty() ? plan.box : plan.encodeSize, in.fps);
+    const QSize coded = plan.encodeSize.isEmpty() ? plan.box : plan.encodeSize;
+    plan.bitRate = averageBitRate(coded.width(), coded.height(), in.fps, 0.3);
     return plan;
 }
 

@@ -50,8 +50,6 @@ QSize presetSize(CapturePreset preset, const std::vector<QSize> &deviceSizes);
 // Fits a source into a box keeping its aspect, never enlarging it, rounded down to even sizes (at
 // least 2 x 2). An empty source gives the box.
 QSize fitEven(QSize source, QSize box);
-// 0.3 bit per pixel per frame: trunc(trunc(w * h) * (fps * 0.3)).
-long long averageBitRate(QSize size, double fps);
 // The older-machine test on a model name: YES on a current system, for an empty name and for names
 // holding "ADP"; otherwise the family words are removed and the remaining leading number must exceed 8.
 bool useHignQualityFor(const QString &modelName, bool currentSystem);

@@ -1,0 +1,200 @@
+#include "engine/RecordingSink.h"
+
+#include <cmath>
+
+#include "platform/core/Dispatch.h"
+#include "platform/media/AacFileWriter.h"
+#include "platform/media/MovieWriter.h"
+
+namespace zv {
+
+namespace {
+constexpr int kMaxPictureBacklog = 6;
+constexpr double kMaxEarlySound = 2.0;  // seconds of sound kept while the first picture is awaited
+} // namespace
+
+bool isMaximumDurationReached(const MaybeError &error)
+{
+    return error && error->domain == kScreenRecorderErrorDomain && error->code == kMaximumDurationReached;
+}
+
+RecordingSink::RecordingSink(Options options) : m_options(std::move(options)) {}
+
+RecordingSink::~RecordingSink()
+{
+    // The queues run out before the writers go.
+    m_pictureQueue.reset();
+    m_soundQueue.reset();
+}
+
+std::shared_ptr<RecordingSink> RecordingSink::create(const Options &options, Error *error)
+{
+    std::shared_ptr<RecordingSink> sink(new RecordingSink(options));
+    if (options.movie) {
+        MovieWriterOptions o;
+        o.video = options.video;
+        if (options.sound)
+            o.sound = options.soundSettings;
+        sink->m_movie = MovieWriter::create(options.path, o, error);
+        if (!sink->m_movie)
+            return nullptr;
+        sink->m_pictureQueue = std::make_unique<SerialQueue>("com.zorvane.recording.picture");
+    } else {
+        sink->m_sound = AacFileWriter::create(options.path, options.soundSettings, true, error);
+        if (!sink->m_sound)
+            return nullptr;
+        sink->m_timeline.begin(captureNow());
+    }
+    sink->m_soundQueue = std::make_unique<SerialQueue>("com.zorvane.recording.sound");
+    return sink;
+}
+
+void RecordingSink::setEndHandler(std::function<void(const Error &)> handler)
+{
+    std::lock_guard lock(m_handlerMutex);
+    m_endHandler = std::move(handler);
+}
+
+void RecordingSink::end(const Error &error)
+{
+    if (m_ended.exchange(true))
+        return;
+    std::weak_ptr<RecordingSink> weak = weak_from_this();
+    Dispatch::main([weak, error] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        std::function<void(const Error &)> handler;
+        {
+            std::lock_guard lock(self->m_handlerMutex);
+            handler = self->m_endHandler;
+        }
+        if (handler)
+            handler(error);
+    });
+}
+
+void RecordingSink::captureVideo(const VideoFrame &frame)
+{
+    if (!m_movie || m_closed || m_ended)
+        return;
+    if (m_pictureBacklog.load() >= kMaxPictureBacklog) {
+        ++m_dropped;
+        return;
+    }
+    ++m_pictureBacklog;
+    std::weak_ptr<RecordingSink> weak = weak_from_this();
+    m_pictureQueue->async([weak, frame] {
+        if (auto self = weak.lock()) {
+            self->writeVideo(frame);
+            --self->m_pictureBacklog;
+        }
+    });
+}
+
+void RecordingSink::writeVideo(const VideoFrame &frame)
+{
+    if (m_ended)
+        return;
+    m_timeline.begin(frame.time);
+    const auto media = m_timeline.mediaTime(frame.time);
+    if (!media)
+        return;
+    if (m_options.limit.isValid() && *media > m_options.limit.seconds()) {
+        end(Error(kScreenRecorderErrorDomain, kMaximumDurationReached,
+                  QStringLiteral("The recording reached its maximum duration")));
+        return;
+    }
+    if (MaybeError e = m_movie->appendImage(frame.image, *media, ScaleMode::Fit)) {
+        end(*e);
+        return;
+    }
+    m_duration = *media;
+}
+
+void RecordingSink::captureSound(const SoundBuffer &buffer)
+{
+    if ((m_movie && !m_options.sound) || m_closed || m_ended)
+        return;
+    std::weak_ptr<RecordingSink> weak = weak_from_this();
+    m_soundQueue->async([weak, buffer] {
+        if (auto self = weak.lock())
+            self->writeSound(buffer);
+    });
+}
+
+void RecordingSink::writeSound(const SoundBuffer &buffer)
+{
+    if (m_ended)
+        return;
+    if (!m_timeline.hasBegun()) {
+        m_early.push_back(buffer);
+        while (!m_early.empty() && buffer.time + buffer.seconds() - m_early.front().time > kMaxEarlySound)
+            m_early.erase(m_early.begin());
+        return;
+    }
+    if (!m_early.empty()) {
+        auto early = std::move(m_early);
+        m_early.clear();
+        for (const SoundBuffer &b : early)
+            writeSound(b);
+    }
+    const int rate = buffer.sampleRate, channels = buffer.channels;
+    for (const RecordingTimeline::Span &span : m_timeline.soundSpans(buffer.time, buffer.frames(), rate)) {
+        double media = span.media;
+        std::size_t first = span.first, count = span.count;
+        if (m_options.limit.isValid()) {
+            const double limit = m_options.limit.seconds();
+            if (media >= limit) {
+                if (!m_movie)  // a sound file ends by itself at its limit; a movie ends on its picture
+                    end(Error(kScreenRecorderErrorDomain, kMaximumDurationReached,
+                              QStringLiteral("The recording reached its maximum duration")));
+                return;
+            }
+            count = std::min<std::size_t>(count, std::size_t(std::ceil((limit - media) * rate)));
+        }
+        // The movie's sound starts with its picture: silence first when sound began later.
+        if (m_soundEnd < 0 && media > 1e-3) {
+            std::vector<float> silence(std::size_t(std::llround(media * rate)) * std::size_t(channels), 0.f);
+            const MaybeError e = m_movie ? m_movie->appendSound(silence.data(), int(silence.size() / channels),
+                                                                SampleFormat::Float, rate, channels, 0.0)
+                                         : m_sound->appendSound(silence.data(), int(silence.size() / channels),
+                                                                SampleFormat::Float, rate, channels, 0.0);
+            if (e) {
+                end(*e);
+                return;
+            }
+            m_soundEnd = media;
+        }
+        // Sound that overlaps what was written already (capture jitter) is cut off at the front.
+        if (m_soundEnd > media) {
+            const std::size_t skip = std::min(count, std::size_t(std::llround((m_soundEnd - media) * rate)));
+            first += skip;
+            count -= skip;
+            media = m_soundEnd;
+        }
+        if (count == 0)
+            continue;
+        const float *data = buffer.samples.data() + first * std::size_t(channels);
+        const MaybeError e = m_movie ? m_movie->appendSound(data, int(count), SampleFormat::Float, rate, channels, media)
+                                     : m_sound->appendSound(data, int(count), SampleFormat::Float, rate, channels, media);
+        if (e) {
+            end(*e);
+            return;
+        }
+        m_soundEnd = media + double(count) / rate;
+        if (!m_movie)
+            m_duration = m_soundEnd;
+    }
+}
+
+MaybeError RecordingSink::finish()
+{
+    m_closed = true;
+    if (m_pictureQueue)
+        m_pictureQueue->sync([] {});
+    m_soundQueue->sync([] {});
+    return m_movie ? m_movie->finish() : m_sound->finish();
+}
+
+} // namespace zv

@@ -1,0 +1,598 @@
+#include "engine/ScreenRecorder.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QUuid>
+
+#include <cmath>
+
+#include "engine/H264OutputSettings.h"
+#include "engine/WindowCapture.h"
+#include "platform/capture/CaptureSession.h"
+#include "platform/capture/DeviceRegistry.h"
+#include "platform/capture/Displays.h"
+#include "platform/capture/ScreenGrabber.h"
+#include "platform/capture/WindowGrabber.h"
+#include "platform/core/Dispatch.h"
+#include "platform/core/NotificationCenter.h"
+
+namespace zv {
+
+// What the capture threads reach of the engine: the preview and the level.
+struct ScreenRecorder::Shared : CaptureSink, std::enable_shared_from_this<Shared> {
+    std::shared_ptr<PreviewLayer> preview;
+    std::atomic<float> averagePower{0};
+    ScreenRecorderPowerHandler powerHander;  // main thread only
+
+    void captureVideo(const VideoFrame &frame) override { preview->captureVideo(frame); }
+    void captureSound(const SoundBuffer &buffer) override
+    {
+        const float level = levelForChannelPowers(buffer.channelPowerDb);
+        averagePower = level;
+        std::weak_ptr<Shared> weak = weak_from_this();
+        Dispatch::main([weak, level] {
+            auto self = weak.lock();
+            if (self && self->powerHander)
+                self->powerHander(level);
+        });
+    }
+};
+
+ScreenRecorder::ScreenRecorder()
+    : m_shared(std::make_shared<Shared>()), m_session(std::make_unique<CaptureSession>()),
+      m_previewLayer(std::make_shared<PreviewLayer>())
+{
+    m_shared->preview = m_previewLayer;
+    setQuality(RecordQuality1080P);
+}
+
+ScreenRecorder::~ScreenRecorder()
+{
+    if (m_connectObserver)
+        NotificationCenter::defaultCenter().removeObserver(m_connectObserver);
+    // A recording still running is ended without a result: its window is gone.
+    m_hander = nullptr;
+    m_windowCapture.reset();
+    m_session->stopRunning();
+    if (m_recording)
+        m_recording->finish();
+}
+
+bool ScreenRecorder::useHignQuality()
+{
+    // The model test only ever said NO on systems older than every Linux desktop this runs on.
+    return useHignQualityFor(QString(), true);
+}
+
+QRectF ScreenRecorder::nudgedCrop(QRectF crop)
+{
+    if (std::abs(crop.width() * 0.0625 + crop.height() / -9) < 0.0001) {
+        if (crop.x() <= 0)
+            crop.moveLeft(crop.x() + 1);
+        crop.setWidth(crop.width() - 1);
+    }
+    return crop;
+}
+
+float ScreenRecorder::levelForChannelPowers(const std::vector<float> &powersDb)
+{
+    double sum = 0;
+    int count = 0;
+    for (float db : powersDb)
+        if (std::isfinite(db)) {
+            sum += double(db) + 100;
+            ++count;
+        }
+    if (!std::isfinite(sum))
+        sum = 0;
+    const double level = sum / (count ? 2.0 * count : 2.0);
+    return float(std::clamp(level, 0.0, 50.0));
+}
+
+QString ScreenRecorder::rawRecordingName()
+{
+    return QStringLiteral("%1-%2")
+        .arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())
+        .arg(QDateTime::currentSecsSinceEpoch());
+}
+
+bool ScreenRecorder::isRunning() const
+{
+    return m_session->isRunning();
+}
+
+bool ScreenRecorder::refuse(const ScreenRecorderSessionHandler &complention)
+{
+    // The running session is fine; only the caller whose start was refused is told.
+    if (complention)
+        complention(false);
+    return false;
+}
+
+void ScreenRecorder::resetSession()
+{
+    if (m_connectObserver) {
+        NotificationCenter::defaultCenter().removeObserver(m_connectObserver);
+        m_connectObserver = 0;
+    }
+    m_windowCapture.reset();
+    m_session->stopRunning();
+    m_session = std::make_unique<CaptureSession>();
+    m_kind = Kind::None;
+    m_screenInputAccepted = false;
+    m_captureArea = QRect();
+    m_recodeNumber.reset();
+    m_windowGrabber.reset();
+}
+
+void ScreenRecorder::beginSession(Kind kind, ScreenRecorderSessionHandler complention)
+{
+    resetSession();
+    m_kind = kind;
+    if (kind == Kind::Display && m_fps <= 1)
+        m_fps = m_quality == RecordQuality4K ? 25 : 30;
+    if (kind == Kind::Device && m_fps < 2)
+        m_fps = 25;
+    if (kind == Kind::Window)
+        m_needAudio = false;
+    m_session->setPreviewSink(m_shared);
+    std::weak_ptr<Shared> alive = m_shared;
+    m_session->setFailureHandler([this, alive](const Error &e) {
+        if (alive.lock())
+            sourceLost(e);
+    });
+    m_sessionHander = std::move(complention);
+}
+
+std::size_t ScreenRecorder::addSoundInputs(const std::vector<CaptureDevice> &audios)
+{
+    m_audioDevices.clear();
+    std::size_t added = 0;
+    for (const CaptureDevice &d : audios) {
+        if (!d.isValid() || !d.carriesAudio())
+            continue;
+        auto source = DeviceRegistry::shared().makeSoundSource(d);
+        if (!source)
+            continue;
+        m_session->addSoundSource(std::move(source));
+        m_audioDevices.push_back(d);
+        ++added;
+    }
+    return added;
+}
+
+bool ScreenRecorder::startSessionWithDisplayID(std::uint32_t displayID, const std::optional<CaptureDevice> &audio,
+                                               QRectF cropRect, bool captureMouseClick,
+                                               ScreenRecorderSessionHandler complention)
+{
+    return startSessionWithDisplayID(displayID, audio ? std::vector<CaptureDevice>{*audio} : std::vector<CaptureDevice>{},
+                                     cropRect, captureMouseClick, std::move(complention));
+}
+
+bool ScreenRecorder::startSessionWithDisplayID(std::uint32_t displayID, const std::vector<CaptureDevice> &audios,
+                                               QRectF cropRect, bool captureMouseClick,
+                                               ScreenRecorderSessionHandler complention)
+{
+    if (m_isRecording)
+        return refuse(complention);
+    beginSession(Kind::Display, std::move(complention));
+    // Click highlighting stays off whatever the flag says: X draws no click marks into the grab.
+    (void)captureMouseClick;
+    MaybeError error;
+    if (auto display = Displays::find(displayID, &error)) {
+        const QRectF crop = cropRect.isNull() ? QRectF() : nudgedCrop(cropRect);
+        const QRect area = cropToRootPixels(crop, display->bounds);
+        if (!area.isEmpty()) {
+            auto grabber = std::make_unique<ScreenGrabber>(display->id, area, true);
+            error = m_session->setVideoSource(std::move(grabber));
+            if (!error) {
+                m_screenInputAccepted = true;
+                m_captureArea = area;
+            }
+        }
+    }
+    if (error)
+        logFailure(*error);
+    addSoundInputs(audios);
+    applyQuality();
+    if (MaybeError e = m_session->startRunning(m_fps))
+        logFailure(*e);
+    if (m_sessionHander)
+        m_sessionHander(m_screenInputAccepted && m_session->isRunning());
+    return true;
+}
+
+bool ScreenRecorder::startSessionWithDevice(const std::optional<CaptureDevice> &device,
+                                            const std::optional<CaptureDevice> &audio,
+                                            ScreenRecorderSessionHandler complention)
+{
+    return startSessionWithDevice(device, audio ? std::vector<CaptureDevice>{*audio} : std::vector<CaptureDevice>{},
+                                  std::move(complention));
+}
+
+bool ScreenRecorder::startSessionWithDevice(const std::optional<CaptureDevice> &device,
+                                            const std::vector<CaptureDevice> &audios,
+                                            ScreenRecorderSessionHandler complention)
+{
+    if (m_isRecording || !device || !device->isValid())
+        return refuse(complention);
+    beginSession(Kind::Device, std::move(complention));
+    m_videoInput = DeviceRegistry::shared().device(device->uniqueID).value_or(*device);
+    addSoundInputs(audios);
+    if (m_videoInput->connected || !m_videoInput->carriesVideo()) {
+        const bool ready = connectDevice();
+        if (m_sessionHander)
+            m_sessionHander(ready);
+        return true;
+    }
+    // Wait for the device; no time-out applies.
+    const QString id = m_videoInput->uniqueID;
+    std::weak_ptr<Shared> alive = m_shared;
+    m_connectObserver = NotificationCenter::defaultCenter().addObserver(
+        kCaptureDeviceWasConnectedNotification, [this, alive, id](const Notification &n) {
+            if (!alive.lock() || n.userInfo.value(kCaptureDeviceUniqueIDKey).toString() != id)
+                return;
+            Dispatch::main([this, alive, id] {
+                if (!alive.lock() || !m_connectObserver || m_kind != Kind::Device || m_videoInput->uniqueID != id)
+                    return;
+                NotificationCenter::defaultCenter().removeObserver(m_connectObserver);
+                m_connectObserver = 0;
+                if (auto now = DeviceRegistry::shared().device(id))
+                    m_videoInput = *now;
+                const bool ready = connectDevice();
+                if (m_sessionHander)
+                    m_sessionHander(ready);
+            });
+        });
+    return true;
+}
+
+bool ScreenRecorder::connectDevice()
+{
+    bool ready = m_session->soundSourceCount() > 0;
+    applyQuality();
+    if (m_videoInput->carriesVideo()) {
+        const QSize preset = presetSize(m_plan.preset, m_videoInput->formatSizes);
+        auto source = DeviceRegistry::shared().makeVideoSource(*m_videoInput, preset);
+        const MaybeError e = source ? m_session->setVideoSource(std::move(source))
+                                    : MaybeError(captureError(kCaptureDeviceUnavailable,
+                                                              QStringLiteral("%1 cannot be opened").arg(m_videoInput->localizedName)));
+        if (e)
+            logFailure(*e);
+        ready = !e;
+        if (!e) {
+            DeviceRegistry::shared().setActiveFormatSize(m_videoInput->uniqueID, m_session->videoSource()->frameSize());
+            m_videoInput->activeFormatSize = m_session->videoSource()->frameSize();
+            applyQuality();
+        }
+    }
+    if (MaybeError e = m_session->startRunning(m_fps)) {
+        logFailure(*e);
+        ready = false;
+    }
+    return ready;
+}
+
+bool ScreenRecorder::startSessionWithWindow(std::optional<std::uint32_t> windowNumber,
+                                            const std::optional<CaptureDevice> &audio, bool discardStatusBar,
+                                            ScreenRecorderPauseHandler pauseHander,
+                                            ScreenRecorderSessionHandler complention)
+{
+    return startSessionWithWindow(windowNumber, audio ? std::vector<CaptureDevice>{*audio} : std::vector<CaptureDevice>{},
+                                  discardStatusBar, std::move(pauseHander), std::move(complention));
+}
+
+bool ScreenRecorder::startSessionWithWindow(std::optional<std::uint32_t> windowNumber,
+                                            const std::vector<CaptureDevice> &audios, bool discardStatusBar,
+                                            ScreenRecorderPauseHandler pauseHander,
+                                            ScreenRecorderSessionHandler complention)
+{
+    if (m_isRecording || !windowNumber)
+        return refuse(complention);
+    beginSession(Kind::Window, std::move(complention));
+    m_recodeNumber = windowNumber;
+    m_discardStatusBar = discardStatusBar;
+    m_pauseHander = std::move(pauseHander);
+    m_windowGrabber = std::make_unique<WindowGrabber>(*windowNumber);
+    const MaybeError e = m_windowGrabber->open();
+    if (e) {
+        logFailure(*e);
+        m_windowGrabber.reset();
+    }
+    m_needAudio = addSoundInputs(audios) > 0;
+    if (MaybeError s = m_session->startRunning(0))
+        logFailure(*s);
+    // A window that does not exist cannot be recorded: that is not a ready session.
+    if (m_sessionHander)
+        m_sessionHander(!e);
+    return true;
+}
+
+void ScreenRecorder::applyQuality()
+{
+    QualityInput in;
+    in.level = m_quality;
+    in.fps = m_fps ? m_fps : 30;
+    in.highQuality = useHignQuality();
+    if (m_kind == Kind::Device && m_videoInput) {
+        in.display = false;
+        in.deviceSizes = m_videoInput->formatSizes;
+        in.sourceSize = m_videoInput->videoSize();
+        in.transportType = m_videoInput->transportType;
+        in.muxed = m_videoInput->muxed;
+    } else {
+        in.sourceSize = m_captureArea.size();
+    }
+    m_plan = planQuality(in);
+}
+
+void ScreenRecorder::setQuality(int quality)
+{
+    const CapturePreset before = m_plan.preset;
+    m_quality = quality;
+    applyQuality();
+    // A running camera is opened again at the size of the new level (not while it records).
+    if (m_kind == Kind::Device && m_session->isRunning() && !m_isRecording && m_plan.preset != before &&
+        m_videoInput && m_videoInput->carriesVideo()) {
+        m_session->stopRunning();
+        connectDevice();
+    }
+}
+
+QSize ScreenRecorder::videoSize() const
+{
+    if (m_kind == Kind::Device && m_session->videoSource())
+        return m_session->videoSource()->frameSize();
+    if (m_videoInput)
+        return m_videoInput->videoSize();
+    return {0, 0};
+}
+
+bool ScreenRecorder::canStartRecord() const
+{
+    if (m_videoInput && m_videoInput->transportType == QString::fromLatin1(kTransportUSB)) {
+        const QSize s = videoSize();
+        return s.width() != 0 || s.height() != 0;
+    }
+    return true;
+}
+
+unsigned ScreenRecorder::audioChannelCount() const
+{
+    return unsigned(m_session->soundChannelCount());
+}
+
+void ScreenRecorder::setVolume(float volume, unsigned channel)
+{
+    m_session->setVolume(int(channel), volume);
+}
+
+float ScreenRecorder::volumeForChannel(unsigned channel) const
+{
+    return m_session->volume(int(channel));
+}
+
+void ScreenRecorder::setPowerHander(ScreenRecorderPowerHandler hander)
+{
+    m_shared->powerHander = std::move(hander);
+}
+
+float ScreenRecorder::averagePower() const
+{
+    return m_shared->averagePower;
+}
+
+QString ScreenRecorder::makeRecordingPath(const QString &extension, QString *name, MaybeError *error) const
+{
+    if (m_defaultSavePath.isEmpty() || !QDir().mkpath(m_defaultSavePath)) {
+        *error = Error(kScreenRecorderErrorDomain, kRecordingNotStarted,
+                       QStringLiteral("The folder \"%1\" cannot be created").arg(m_defaultSavePath));
+        return {};
+    }
+    if (name->isEmpty())
+        *name = rawRecordingName();
+    return QDir(m_defaultSavePath).filePath(*name + QLatin1Char('.') + extension);
+}
+
+bool ScreenRecorder::startRecordScreenWithComplention(ScreenRecorderFinishHandler complention)
+{
+    if (!m_session->isRunning() || m_isRecording)
+        return false;
+    if (m_kind == Kind::Window && !m_recodeNumber)
+        return false;
+    m_hander = std::move(complention);
+    QString name;
+    MaybeError error;
+    const QString videoPath = makeRecordingPath(QStringLiteral("mp4"), &name, &error);
+    std::weak_ptr<Shared> alive = m_shared;
+    if (!error && m_kind == Kind::Window) {
+        std::shared_ptr<RecordingSink> sound;
+        if (m_needAudio) {
+            RecordingSink::Options o;
+            o.movie = false;
+            o.path = QDir(m_defaultSavePath).filePath(name + QStringLiteral(".m4a"));
+            o.soundSettings = SoundSettings{44100, 2, 256000};
+            o.limit = m_maxRecordedDuration;
+            Error e;
+            sound = RecordingSink::create(o, &e);
+            if (!sound)
+                error = e;
+        }
+        if (!error && !m_windowGrabber)
+            error = captureError(kCaptureWindowGone, QStringLiteral("Window %1 does not exist").arg(*m_recodeNumber));
+        if (!error) {
+            WindowGrabber *grabber = m_windowGrabber.get();
+            WindowCapture::Window window;
+            window.grab = [grabber](bool, WindowGrabber::Status *status) { return grabber->grab(status); };
+            window.listedVisible = [grabber] {
+                const WindowInfo info = grabber->info();
+                return info.viewable && info.bounds.width() * info.bounds.height() > 10;
+            };
+            m_windowCapture = std::make_unique<WindowCapture>(*m_recodeNumber, std::move(window));
+            m_windowCapture->setPauseHander(m_pauseHander);
+            if (sound)
+                m_session->setRecordingSink(sound);
+            error = m_windowCapture->start(videoPath, m_quality, m_needBestResolution, m_fps, sound, m_maxRecordedDuration,
+                                           [this, alive](const QString &v, const QString &a, const MaybeError &e) {
+                                               if (!alive.lock())
+                                                   return;
+                                               m_session->setRecordingSink(nullptr);
+                                               deliver(v, a, e);
+                                           });
+            if (!error)
+                m_fps = m_windowCapture->fps();
+            else
+                m_session->setRecordingSink(nullptr);
+        }
+    } else if (!error) {
+        RecordingSink::Options o;
+        o.path = videoPath;
+        QSize size = m_plan.encodeSize;
+        if (size.isEmpty() && m_session->videoSource())
+            size = fitEven(m_session->videoSource()->frameSize(), m_session->videoSource()->frameSize());
+        o.video = VideoSettings{};
+        o.video.width = size.width();
+        o.video.height = size.height();
+        o.video.fps = m_fps;
+        o.video.bitRate = averageBitRate(size.width(), size.height(), m_fps, 0.3);
+        o.video.keyFrameInterval = m_plan.maxKeyFrameInterval;
+        o.video.bFrames = false;
+        o.sound = m_session->soundSourceCount() > 0;
+        o.limit = m_maxRecordedDuration;
+        Error e;
+        m_recording = RecordingSink::create(o, &e);
+        if (!m_recording) {
+            error = e;
+        } else {
+            m_recording->setEndHandler([this, alive](const Error &err) {
+                if (alive.lock())
+                    endMovieRecording(err);
+            });
+            m_session->setRecordingSink(m_recording);
+        }
+    }
+    if (error) {
+        // A refused start leaves nothing recording; the caller hears why.
+        logFailure(*error);
+        m_isRecording = false;
+        m_isPaused = false;
+        m_recording.reset();
+        m_windowCapture.reset();
+        Dispatch::main([this, alive, error] {
+            if (alive.lock())
+                deliver(QString(), QString(), error);
+        });
+        return true;
+    }
+    m_isRecording = true;
+    m_isPaused = false;
+    return true;
+}
+
+void ScreenRecorder::pauseRecording()
+{
+    if (!m_isRecording || m_isPaused)
+        return;
+    if (m_recording)
+        m_recording->pause(captureNow());
+    else if (m_windowCapture)
+        m_windowCapture->pause();
+    else
+        return;
+    m_isPaused = true;
+}
+
+void ScreenRecorder::resumeRecording()
+{
+    if (!m_isRecording || !m_isPaused)
+        return;
+    if (m_recording)
+        m_recording->resume(captureNow());
+    else if (m_windowCapture)
+        m_windowCapture->resume();
+    m_isPaused = false;
+}
+
+void ScreenRecorder::stopRecording()
+{
+    if (m_recording)
+        endMovieRecording(std::nullopt);
+    else if (m_windowCapture)
+        m_windowCapture->stop();
+    else
+        return;
+    m_isRecording = false;
+    m_isPaused = false;
+}
+
+void ScreenRecorder::endMovieRecording(const MaybeError &error)
+{
+    auto recording = std::move(m_recording);
+    m_recording.reset();
+    if (!recording)
+        return;
+    m_session->setRecordingSink(nullptr);
+    m_isRecording = false;
+    m_isPaused = false;
+    std::weak_ptr<Shared> alive = m_shared;
+    Dispatch::global([this, alive, recording, error] {
+        const MaybeError finished = recording->finish();
+        const QString path = recording->path();
+        Dispatch::main([this, alive, path, error, finished] {
+            if (alive.lock())
+                deliver(path, QString(), error ? error : finished);
+        });
+    });
+}
+
+void ScreenRecorder::deliver(const QString &video, const QString &audio, const MaybeError &error)
+{
+    if (error && !isMaximumDurationReached(error))
+        logFailure(*error);
+    m_isRecording = false;
+    m_isPaused = false;
+    // The window capture may be the caller: it goes on a later pass.
+    if (m_windowCapture) {
+        std::shared_ptr<WindowCapture> finished(std::move(m_windowCapture));
+        Dispatch::main([finished] {});
+    }
+    auto hander = m_hander;
+    if (hander)
+        hander(video, audio, error);
+}
+
+float ScreenRecorder::duration() const
+{
+    if (m_recording)
+        return float(m_recording->duration());
+    if (m_windowCapture)
+        return m_windowCapture->duration();
+    return 0;
+}
+
+void ScreenRecorder::sourceLost(const Error &error)
+{
+    // The display, window or device is gone: the recording ends with the error, what it holds stays.
+    if (m_recording)
+        endMovieRecording(error);
+    else if (m_windowCapture)
+        m_windowCapture->stop(error);
+    m_session->stopRunning();
+}
+
+void ScreenRecorder::stopSession()
+{
+    if (m_session->isRunning() && m_isRecording)
+        stopRecording();
+    if (m_connectObserver) {
+        NotificationCenter::defaultCenter().removeObserver(m_connectObserver);
+        m_connectObserver = 0;
+    }
+    m_session->stopRunning();
+    m_kind = Kind::None;
+    m_captureArea = QRect();
+    m_recodeNumber.reset();
+    m_windowGrabber.reset();
+}
+
+} // namespace zv
