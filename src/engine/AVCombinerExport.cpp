@@ -11,6 +11,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
 namespace zv {
 namespace {
 
@@ -30,28 +35,71 @@ void reportLater(AVCombiner::Complention complention, QString path, MaybeError e
     });
 }
 
-// Decodes every picture of the recording into the writer; the progress goes to the main queue.
+// Decodes every picture of the recording into the writer; the progress goes to the main queue. The
+// decoder runs a few frames ahead on a thread of its own, so that decoding and encoding overlap.
 MaybeError reencode(MediaReader &reader, MovieWriter &writer, const AVCombiner::Progress &progress)
 {
+    struct Decoded {
+        PixelBuffer frame;
+        double seconds = 0;
+    };
+    constexpr size_t kAhead = 6;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Decoded> queue;
+    bool ended = false, stop = false;
+    MaybeError readError;
+    std::thread decoder([&] {
+        for (;;) {
+            Decoded d;
+            const MediaReader::Result result = reader.readVideo(d.frame, d.seconds);
+            std::unique_lock lock(mutex);
+            if (result != MediaReader::Result::Frame) {
+                if (result == MediaReader::Result::Failed)
+                    readError = reader.error();
+                ended = true;
+                changed.notify_all();
+                return;
+            }
+            changed.wait(lock, [&] { return stop || queue.size() < kAhead; });
+            if (stop)
+                return;
+            queue.push_back(std::move(d));
+            changed.notify_all();
+        }
+    });
+
     const double duration = reader.duration();
     float reported = -1;
-    PixelBuffer frame;
-    double seconds = 0;
+    MaybeError error;
     for (;;) {
-        const MediaReader::Result result = reader.readVideo(frame, seconds);
-        if (result == MediaReader::Result::End)
+        Decoded d;
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return ended || !queue.empty(); });
+            if (queue.empty()) {
+                error = readError;
+                break;
+            }
+            d = std::move(queue.front());
+            queue.pop_front();
+            changed.notify_all();
+        }
+        if ((error = writer.appendFrame(d.frame, d.seconds, ScaleMode::Stretch)))
             break;
-        if (result == MediaReader::Result::Failed)
-            return reader.error();
-        if (auto error = writer.appendFrame(frame, seconds, ScaleMode::Stretch))
-            return error;
-        const float fraction = duration > 0 ? float(std::clamp(seconds / duration, 0.0, 1.0)) : 0.0f;
+        const float fraction = duration > 0 ? float(std::clamp(d.seconds / duration, 0.0, 1.0)) : 0.0f;
         if (progress && fraction > reported) {
             reported = fraction;
             Dispatch::main([progress, fraction] { progress(fraction); });
         }
     }
-    return writer.finish();
+    {
+        std::lock_guard lock(mutex);
+        stop = true;
+        changed.notify_all();
+    }
+    decoder.join();
+    return error ? error : writer.finish();
 }
 
 } // namespace
