@@ -235,7 +235,9 @@ TDAudioDeviceRef AutoAudioCenter::multOutputDevice()
 
 void AutoAudioCenter::updateAggDevices()
 {
-    if (m_defaultInputUID != uidOf(defaultInputDevice()))
+    // On this server the aggregate input records from the microphone for as long as it exists, so it is
+    // built only while routing is in force; one that exists is kept current.
+    if (m_defaultInputUID != uidOf(defaultInputDevice()) && (m_isAutoMode || deviceWithUID(kAggregateUID, true)))
         createAggregateDevice();
     if (m_defaultOutputUID != uidOf(defaultOutputDevice()))
         createMultOutputDevice();
@@ -361,6 +363,8 @@ void AutoAudioCenter::resetAudioConfig()
         m_deviceCenter.setSelectedOutputDevice(target);
     }
     restoreMutesAndVolumes();
+    AudioSystem::shared().removeOwnDevice(kAggregateUID); // let go of the microphone
+    m_defaultInputUID.reset();
     AudioRoutingMemory::clear();
 }
 

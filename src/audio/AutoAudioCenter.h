@@ -16,6 +16,8 @@
 //   - what must be restored is written to the user defaults before anything changes; restoring goes by
 //     UID, with the current real device as the fallback when the remembered one is gone; a start after a
 //     run that did not restore (killed, crashed) restores first;
+//   - the aggregate input holds the microphone open on this server, so it exists only while routing is
+//     in force: configAudioForType builds it, resetAudioConfig removes it;
 //   - defaultCenter registers a shutdown hook: a normal quit, SIGTERM/SIGINT/SIGHUP or an escaping
 //     exception restore the devices and remove the aggregate and multi-output devices (the loopback stays,
 //     as an installed driver would).

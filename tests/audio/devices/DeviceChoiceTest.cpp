@@ -1,4 +1,5 @@
 // The device model and the routing centre's choices on an in-memory server.
+#include "audio/AVCaptureDevice+Plug.h"
 #include "audio/AVCaptureDevice+Recognize.h"
 #include "audio/AudioDeviceWords.h"
 #include "audio/AutoAudioCenter.h"
@@ -322,9 +323,13 @@ TEST(AutoAudioCenter, RestoreGoesByUIDWithAFallbackWhenTheDeviceIsGone)
                 {true, "mic", "Mic", bltn}, {true, "usbmic", "USB Mic", usb}});
     fake.current = {"spk", "usbmic"};
     AutoAudioCenter center;
+    EXPECT_FALSE(fake.own.count(AutoAudioCenter::kAggregateUID)) << "no microphone mix before routing";
     ASSERT_TRUE(center.configAudioForType(0));
     EXPECT_EQ(fake.current.output, AutoAudioCenter::kMultiOutputUID);
     EXPECT_EQ(fake.current.input, "mic");
+    EXPECT_TRUE(fake.own.count(AutoAudioCenter::kAggregateUID));
+    ASSERT_TRUE(center.configAudioForType(0)) << "a second switch keeps the first origins";
+    EXPECT_EQ(center.originOutputID(), "spk");
     // The user's devices come back with new ids (unplugged and plugged again): found by UID.
     for (bool input : {true, false})
         for (auto &d : fake.list(input))
@@ -332,12 +337,29 @@ TEST(AutoAudioCenter, RestoreGoesByUIDWithAFallbackWhenTheDeviceIsGone)
     center.resetAudioConfig();
     EXPECT_EQ(fake.current.output, "spk");
     EXPECT_EQ(fake.current.input, "usbmic");
+    EXPECT_FALSE(fake.own.count(AutoAudioCenter::kAggregateUID));
 
     // The remembered output has gone: the current real output, never the multi-output device.
     ASSERT_TRUE(center.configAudioForType(0));
     std::erase_if(fake.list(false), [](const AudioDeviceInfo &d) { return d.uid == "spk"; });
     center.resetAudioConfig();
     EXPECT_EQ(fake.current.output, "usb");
+}
+
+TEST(AVCaptureDevicePlug, CaptureDevicesOfTheThreeAutomaticSources)
+{
+    test::FakeAudioSystem fake;
+    fill(fake, {{false, "spk", "Speakers", bltn}, {true, "zv_speakers.monitor", "Monitor"}, {true, "mic", "Mic", bltn}});
+    fake.current = {"spk", "mic"};
+    EXPECT_EQ(defaultMicDevice()->uniqueID, "mic");
+    EXPECT_FALSE(plugDevice()) << "no loopback: the callers offer to install it";
+    EXPECT_FALSE(aggDevice());
+    fake.createOwnDevice(OwnDeviceKind::Loopback, kZorvaneLoopbackUID, kZorvaneLoopbackName, {});
+    EXPECT_EQ(plugDevice()->uniqueID, kZorvaneLoopbackUID + ".monitor") << "the loopback's input side";
+    EXPECT_FALSE(aggDevice()) << "not built by asking";
+    AutoAudioCenter::defaultCenter().configAudioForType(0);
+    EXPECT_EQ(aggDevice()->uniqueID, AutoAudioCenter::kAggregateUID);
+    AutoAudioCenter::defaultCenter().resetAudioConfig();
 }
 
 } // namespace zv

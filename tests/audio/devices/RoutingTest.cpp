@@ -195,6 +195,7 @@ TEST_F(Routing, ResetPutsBackDefaultsMutesAndVolumeExactlyAndASecondResetChanges
     center.resetAudioConfig();
     EXPECT_EQ(snapshot(), before);
     EXPECT_FALSE(AudioRoutingMemory::load());
+    EXPECT_FALSE(find(true, AutoAudioCenter::kAggregateUID)) << "the microphone is let go";
 
     ASSERT_TRUE(sys().setDefaultDevice(false, "zv_speakers"));
     const Snapshot after = snapshot();
@@ -270,12 +271,15 @@ TEST_F(Routing, AStartAfterAKilledRunRestoresTheUsersDevices)
     EXPECT_EQ(defaultOutput(), AutoAudioCenter::kMultiOutputUID) << "nothing ran at the kill";
 
     UserDefaults::useFileForTesting(UserDefaults::standard().fileName()); // what the next start reads
-    const int devicesBefore = int(sys().ownDevices().size());
+    const auto modulesBefore = PulseAudioSystem::instance().modules()->size();
     AutoAudioCenter next;
     EXPECT_FALSE(next.isAutoMode());
     EXPECT_EQ(snapshot(), before);
-    EXPECT_EQ(int(sys().ownDevices().size()), devicesBefore) << "the leftover devices are reused";
     EXPECT_FALSE(AudioRoutingMemory::load());
+    // The leftover multi-output device is reused as it is; the microphone mix is removed.
+    EXPECT_EQ(own(AutoAudioCenter::kMultiOutputUID)->subDevices, kRoutedOutputs);
+    EXPECT_FALSE(own(AutoAudioCenter::kAggregateUID));
+    EXPECT_EQ(PulseAudioSystem::instance().modules()->size(), modulesBefore - 4) << "nothing built anew";
 }
 
 TEST_F(Routing, SignalsAndEscapedExceptionsRestoreAndRemoveTheCentresDevices)
