@@ -1,4 +1,4 @@
-#include "app/Application.h"
+#include "app/shell/Application.h"
 
 #include "platform/core/Strings.h"
 
