@@ -1,7 +1,7 @@
 #include "app/shell/SRMenuView.h"
 
 #include "platform/core/Strings.h"
-#include "ui/base/KitPalette.h"
+#include "ui/NSColor+HexString.h"
 
 #include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
@@ -44,7 +44,7 @@ SRMenuView::SRMenuView(QWidget *parent) : QWidget(parent)
     indicatorView->setObjectName(QStringLiteral("indicatorView"));
     indicatorView->setAttribute(Qt::WA_StyledBackground);
     indicatorView->setStyleSheet(QStringLiteral("#indicatorView { background: %1; border-radius: %2px; }")
-                                     .arg(kit::kitColor("#3B99FC").name())
+                                     .arg(colorWithHexString(QStringLiteral("#3B99FC")).name())
                                      .arg(kIndicatorHeight / 2));
     indicatorView->setGeometry(0, kItemHeight + 4, kIndicatorWidth, kIndicatorHeight);
     layoutItems();
