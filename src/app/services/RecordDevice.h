@@ -3,6 +3,7 @@
 // never its position in some list, so that a menu built a while ago cannot start another device than the
 // one its entry shows. Whoever acts on it looks the identity up in the current device list and does
 // nothing when the device has gone.
+#include <QMetaType>
 #include <QString>
 
 namespace zv {
@@ -22,3 +23,6 @@ struct RecordDevice {
 };
 
 } // namespace zv
+
+// Menu items carry the device in their data: QAction::setData(QVariant::fromValue(device)).
+Q_DECLARE_METATYPE(zv::RecordDevice)

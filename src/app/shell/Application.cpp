@@ -37,11 +37,11 @@ void Application::installSignalHandlers()
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
         return;
     auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
-    connect(notifier, &QSocketNotifier::activated, this, [] {
+    connect(notifier, &QSocketNotifier::activated, this, [this] {
         char c = 0;
         [[maybe_unused]] auto n = ::read(g_signalPipe[0], &c, 1);
         qInfo() << "signal" << int(c) << "received, quitting";
-        QCoreApplication::quit();
+        requestQuit();
     });
     struct sigaction sa = {};
     sa.sa_handler = onSignal;
@@ -63,6 +63,14 @@ bool Application::notify(QObject *receiver, QEvent *event)
     }
 }
 
+void Application::requestQuit()
+{
+    if (m_quitRequest)
+        m_quitRequest();
+    else
+        QCoreApplication::quit();
+}
+
 int Application::run()
 {
     const int status = exec();
@@ -71,13 +79,14 @@ int Application::run()
     return status;
 }
 
-int runGuarded(int argc, char **argv, const std::function<void(Application &)> &startUp)
+int runGuarded(int argc, char **argv, const std::function<std::unique_ptr<QObject>(Application &)> &startUp)
 {
     int status = 0;
     try {
         Application app(argc, argv);
-        startUp(app);
+        std::unique_ptr<QObject> program = startUp(app);
         status = app.run();
+        program.reset();
         ShutdownHooks::runAll();
     } catch (const std::exception &e) {
         qCritical() << "uncaught exception:" << e.what();

@@ -2,10 +2,13 @@
 // The application object. Exceptions thrown by event handlers cannot travel through Qt's event loop, so
 // notify() catches them, keeps the first one and ends the loop; exec() then throws it again in main,
 // where the program's outer guard runs the shutdown hooks (restoring the audio routing) and exits with a
-// failure status. SIGTERM, SIGINT and SIGHUP end the loop the normal way.
+// failure status. SIGTERM, SIGINT and SIGHUP ask to quit like the Quit command: through the quit
+// request handler when one is set (the shell finishes running recordings first), else at once.
 #include <QApplication>
 
 #include <exception>
+#include <functional>
+#include <memory>
 
 namespace zv {
 
@@ -18,14 +21,20 @@ public:
     bool notify(QObject *receiver, QEvent *event) override;
     // Runs the event loop; rethrows an exception that escaped an event handler.
     int run();
+    // What a signal or a quit command does; it calls QCoreApplication::quit() when it is ready.
+    void setQuitRequestHandler(std::function<void()> handler) { m_quitRequest = std::move(handler); }
+    void requestQuit();
 
 private:
     void installSignalHandlers();
     std::exception_ptr m_escaped;
+    std::function<void()> m_quitRequest;
 };
 
 // The program's entry: builds the application, runs start-up, the loop and shutdown inside the guard.
-// startUp is called once the application object exists. Returns the process's exit status.
-int runGuarded(int argc, char **argv, const std::function<void(Application &)> &startUp);
+// startUp is called once the application object exists; what it returns lives until the loop has ended
+// and goes before the application object. Returns the process's exit status: the loop's, or 1 after an
+// exception escaped (the shutdown hooks, which restore the audio routing, ran first).
+int runGuarded(int argc, char **argv, const std::function<std::unique_ptr<QObject>(Application &)> &startUp);
 
 } // namespace zv

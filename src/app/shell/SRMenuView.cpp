@@ -36,7 +36,9 @@ SRMenuView::SRMenuView(QWidget *parent) : QWidget(parent)
         button->setCursor(Qt::PointingHandCursor);
         button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
         connect(button, &QPushButton::clicked, this, [this, button] { itemAction(button); });
-        item->setGraphicsEffect(new QGraphicsOpacityEffect(item));
+        auto *effect = new QGraphicsOpacityEffect(item);
+        effect->setOpacity(1.0);
+        item->setGraphicsEffect(effect);
     };
     makeItem(item01, titleLbl01, itemBtn01, "Video");
     makeItem(item02, titleLbl02, itemBtn02, "Audio");

@@ -12,6 +12,8 @@
 #include "app/services/Player.h"
 #include "app/services/Recorder.h"
 
+#include <QWidget>
+
 #include <functional>
 #include <memory>
 
@@ -24,6 +26,8 @@ struct WindowFactories {
     RecorderFactory deviceRecorderWindow;    // +[DeviceRecorderWindow window]
     RecorderFactory airDeviceRecorderWindow; // +[AirDeviceRecorderWindow window]
     std::function<std::shared_ptr<Player>(const QString &file)> playWindowWithFile; // +[PlayWindow windowWithFile:]
+    // +[GeneralSettingWindow window]: the one settings window, created on the first call, not shown yet.
+    std::function<QWidget *()> generalSettingWindow;
 
     static WindowFactories &shared();
     // Fills shared() with every window this build has (RecordingWindows.cpp).

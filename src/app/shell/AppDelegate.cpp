@@ -1,0 +1,124 @@
+#include "app/shell/AppDelegate.h"
+
+#include "app/shell/Application.h"
+#include "app/shell/DesktopActions.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/ViewController.h"
+#include "app/shell/WindowFactories.h"
+#include "engine/MachineInfo.h"
+#include "platform/core/Dispatch.h"
+#include "platform/core/Strings.h"
+#include "platform/core/UserDefaults.h"
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QPointer>
+#include <QTimer>
+
+namespace zv {
+
+namespace {
+QPointer<AppDelegate> g_shared;
+// How long a quit waits for running recordings to hand back their files before it goes anyway.
+constexpr int kQuitWaitMs = 30000;
+} // namespace
+
+AppDelegate *AppDelegate::shared() { return g_shared.data(); }
+
+AppDelegate::AppDelegate() { g_shared = this; }
+
+AppDelegate::~AppDelegate()
+{
+    applicationWillTerminate();
+    delete window;
+}
+
+void AppDelegate::loadMainInterface()
+{
+    window = new MainWindow(this);
+    menu = buildMainMenu();
+    viewController = new ViewController(this, window);
+    window->setCentralWidget(viewController);
+    wirePorts();
+    viewController->initViews();
+    viewController->updateOpenRecentMenuItemStatus();
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    // The bundled crypto library of the original platform is not needed: the receiver links the
+    // system's libcrypto.
+    loadMainInterface();
+    menu->setStyleSheet(QStringLiteral("QMenuBar { background: #1C1C1E; color: #FFFFFF; }"
+                                       "QMenuBar::item:selected { background: #3B99FC; }"));
+    window->setMenuBar(menu);
+    window->setIsVisible(true);
+    window->raise();
+    window->activateWindow();
+    Dispatch::global([] { fetchSysConfigInfo(); });
+    if (auto *app = qobject_cast<Application *>(QCoreApplication::instance()))
+        app->setQuitRequestHandler([this] { requestQuit(); });
+    QApplication::setQuitOnLastWindowClosed(false);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { applicationWillTerminate(); });
+}
+
+bool AppDelegate::windowShouldClose()
+{
+    if (viewController && viewController->recodeType() == 0 && window)
+        window->setIsVisible(false);
+    return false;
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    if (viewController && viewController->resetAudioConfig)
+        viewController->resetAudioConfig();
+}
+
+void AppDelegate::fetchSysConfigInfo()
+{
+    UserDefaults::standard().setBool(QStringLiteral("kEnableAudioPlugKey"), true);
+    UserDefaults::standard().synchronize();
+}
+
+void AppDelegate::requestQuit()
+{
+    if (!viewController || viewController->recodeType() == 0 || m_quitting) {
+        QCoreApplication::quit();
+        return;
+    }
+    // Running recordings are finished first, so that their files are complete and listed.
+    m_quitting = true;
+    viewController->finishAllRecordings([] { QCoreApplication::quit(); });
+    QTimer::singleShot(kQuitWaitMs, this, [] {
+        logFailure("quit", 0, QStringLiteral("recordings did not finish in time"));
+        QCoreApplication::quit();
+    });
+}
+
+void AppDelegate::wirePorts()
+{
+    ViewController *vc = viewController;
+    vc->revealInFileManager = [](const QString &path) { zv::revealInFileManager(path); };
+    vc->modelName = [] { return GetProductName(); };
+    vc->showMessage = [vc](const QString &text) {
+        auto *box = new QMessageBox(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), text,
+                                    QMessageBox::Ok, vc->window());
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setModal(false);
+        box->show();
+    };
+    vc->askToDrop = [vc](const QString &question) {
+        QMessageBox box(QMessageBox::Warning, localized("Note"), localized("Note"), QMessageBox::NoButton, vc->window());
+        box.setInformativeText(question);
+        QPushButton *yes = box.addButton(localized("YES"), QMessageBox::AcceptRole);
+        box.addButton(localized("NO"), QMessageBox::RejectRole);
+        box.setDefaultButton(yes);
+        box.exec();
+        return box.clickedButton() == yes;
+    };
+}
+
+} // namespace zv

@@ -1,0 +1,68 @@
+#pragma once
+// The application delegate: start-up in its order, the main window's close button, the menus' actions,
+// and the paths out of the program (quit, signals), which finish running recordings and put the user's
+// own audio devices back.
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class QAction;
+class QMenu;
+class QMenuBar;
+
+namespace zv {
+
+class MainWindow;
+class ViewController;
+
+class AppDelegate : public QObject {
+    Q_OBJECT
+public:
+    static AppDelegate *shared();
+    AppDelegate();
+    ~AppDelegate() override;
+
+    // The launch sequence.
+    void applicationDidFinishLaunching();
+    // The close button: never closes; hides the window only while nothing records.
+    bool windowShouldClose();
+    // Puts the user's audio devices back.
+    void applicationWillTerminate();
+    // Sets "kEnableAudioPlugKey" to YES and stores the defaults.
+    static void fetchSysConfigInfo();
+    // A quit from the menu, the keyboard or a signal: running recordings are finished first (their
+    // files are completed), then the program quits. A second request while finishing quits at once.
+    void requestQuit();
+
+    // Menu actions (the menu's items are built in MainMenu.cpp).
+    void m_ScreenRecord();
+    void m_CameraRecord();
+    void m_iOSRecord(QAction *sender);
+    void m_AudioRecord();
+    void moreAction();
+    void faqAction();
+    void reportABug();
+    void proposeANewFeature();
+    void generalQuestions();
+    void prefrenceAction();
+    static void mailTo(const QString &address, const QString &title);
+    // The subject of a feedback mail with the given (untranslated) title.
+    static QString feedbackSubject(const char *title);
+
+    // Outlets.
+    MainWindow *window = nullptr;
+    ViewController *viewController = nullptr;
+    QMenuBar *menu = nullptr;
+    QAction *pauseSeplineItem = nullptr, *pauseMenuItem = nullptr, *stopMenuItem = nullptr;
+    QAction *openRecentMenuItem = nullptr;
+    QMenu *windowMenu = nullptr;
+
+private:
+    void loadMainInterface();
+    QMenuBar *buildMainMenu();
+    void wirePorts();
+    bool m_quitting = false;
+};
+
+} // namespace zv
