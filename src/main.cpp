@@ -6,11 +6,11 @@
 
 int main(int argc, char **argv)
 {
-    return zv::runGuarded(argc, argv, [](zv::Application &) -> std::unique_ptr<QObject> {
+    return zv::runGuarded(argc, argv, [](zv::Application &app) {
         zv::installTranslations();
         zv::WindowFactories::registerBuiltWindows();
         auto delegate = std::make_unique<zv::AppDelegate>();
         delegate->applicationDidFinishLaunching();
-        return delegate;
+        app.adoptProgram(std::move(delegate));
     });
 }

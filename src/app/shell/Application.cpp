@@ -79,14 +79,14 @@ int Application::run()
     return status;
 }
 
-int runGuarded(int argc, char **argv, const std::function<std::unique_ptr<QObject>(Application &)> &startUp)
+int runGuarded(int argc, char **argv, const std::function<void(Application &)> &startUp)
 {
     int status = 0;
     try {
         Application app(argc, argv);
-        std::unique_ptr<QObject> program = startUp(app);
+        startUp(app);
         status = app.run();
-        program.reset();
+        app.releaseProgram();
         ShutdownHooks::runAll();
     } catch (const std::exception &e) {
         qCritical() << "uncaught exception:" << e.what();

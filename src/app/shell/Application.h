@@ -24,17 +24,21 @@ public:
     // What a signal or a quit command does; it calls QCoreApplication::quit() when it is ready.
     void setQuitRequestHandler(std::function<void()> handler) { m_quitRequest = std::move(handler); }
     void requestQuit();
+    // The program's top object (the application delegate): kept until the loop has ended, and always
+    // destroyed before the application object itself.
+    void adoptProgram(std::unique_ptr<QObject> program) { m_program = std::move(program); }
+    void releaseProgram() { m_program.reset(); }
 
 private:
     void installSignalHandlers();
     std::exception_ptr m_escaped;
     std::function<void()> m_quitRequest;
+    std::unique_ptr<QObject> m_program;
 };
 
 // The program's entry: builds the application, runs start-up, the loop and shutdown inside the guard.
-// startUp is called once the application object exists; what it returns lives until the loop has ended
-// and goes before the application object. Returns the process's exit status: the loop's, or 1 after an
-// exception escaped (the shutdown hooks, which restore the audio routing, ran first).
-int runGuarded(int argc, char **argv, const std::function<std::unique_ptr<QObject>(Application &)> &startUp);
+// startUp is called once the application object exists. Returns the process's exit status: the loop's,
+// or 1 after an exception escaped (the shutdown hooks, which restore the audio routing, ran first).
+int runGuarded(int argc, char **argv, const std::function<void(Application &)> &startUp);
 
 } // namespace zv
