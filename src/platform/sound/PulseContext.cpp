@@ -2,11 +2,35 @@
 
 #include <pulse/error.h>
 #include <pulse/proplist.h>
+#include <pulse/rtclock.h>
 #include <pulse/subscribe.h>
 
 #include <QDebug>
 
 namespace zv {
+
+namespace {
+// A server that stops answering (stopped, wedged) must not hang the caller: connecting and each
+// operation get this long.
+constexpr pa_usec_t kOperationTimeout = 5 * 1000 * 1000; // microseconds
+
+struct Waiter {
+    pa_threaded_mainloop *mainloop;
+    bool timedOut = false;
+};
+
+void onOperationState(pa_operation *, void *mainloop)
+{
+    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop *>(mainloop), 0);
+}
+
+void onTimeout(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *waiter)
+{
+    auto *w = static_cast<Waiter *>(waiter);
+    w->timedOut = true;
+    pa_threaded_mainloop_signal(w->mainloop, 0);
+}
+} // namespace
 
 PulseContext &PulseContext::shared()
 {
@@ -72,17 +96,18 @@ pa_context *PulseContext::connected()
         m_context = nullptr;
         return nullptr;
     }
-    for (;;) {
+    const bool ready = waitUntil([this] {
         const pa_context_state_t state = pa_context_get_state(m_context);
-        if (state == PA_CONTEXT_READY)
-            break;
-        if (!PA_CONTEXT_IS_GOOD(state)) {
-            pa_context_set_state_callback(m_context, nullptr, nullptr);
-            pa_context_unref(m_context);
-            m_context = nullptr;
-            return nullptr;
-        }
-        waitSignal();
+        return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+    });
+    if (!ready || pa_context_get_state(m_context) != PA_CONTEXT_READY) {
+        if (!ready)
+            qWarning() << "PulseAudio: the server did not answer the connection in time";
+        pa_context_set_state_callback(m_context, nullptr, nullptr);
+        pa_context_disconnect(m_context);
+        pa_context_unref(m_context);
+        m_context = nullptr;
+        return nullptr;
     }
     ++m_generation;
     pa_context_set_subscribe_callback(m_context, &PulseContext::onEvent, this);
@@ -93,22 +118,34 @@ pa_context *PulseContext::connected()
     return m_context;
 }
 
-namespace {
-void onOperationState(pa_operation *, void *mainloop)
+bool PulseContext::waitUntil(const std::function<bool()> &done)
 {
-    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop *>(mainloop), 0);
+    if (done())
+        return true;
+    Waiter waiter{m_mainloop};
+    pa_time_event *timer =
+        m_context ? pa_context_rttime_new(m_context, pa_rtclock_now() + kOperationTimeout, &onTimeout, &waiter)
+                  : nullptr;
+    bool result = false;
+    while (!(result = done()) && !waiter.timedOut)
+        waitSignal();
+    if (timer)
+        pa_threaded_mainloop_get_api(m_mainloop)->time_free(timer);
+    return result;
 }
-} // namespace
 
 void PulseContext::wait(pa_operation *op)
 {
     if (!op)
         return;
     // The state callback wakes us also when the operation is cancelled (connection lost), in which case
-    // the result callback never runs.
+    // the result callback never runs. On a timeout the operation is cancelled, so its callback will not
+    // run later against a result the caller no longer holds.
     pa_operation_set_state_callback(op, &onOperationState, m_mainloop);
-    while (pa_operation_get_state(op) == PA_OPERATION_RUNNING)
-        waitSignal();
+    if (!waitUntil([op] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; })) {
+        qWarning() << "PulseAudio: the server did not answer in time";
+        pa_operation_cancel(op);
+    }
     pa_operation_set_state_callback(op, nullptr, nullptr);
     pa_operation_unref(op);
 }

@@ -8,7 +8,7 @@
 // other thread takes the lock with Lock before it touches the context or a stream. Never take the lock on
 // the sound thread (inThread() tells), and never wait for an operation there.
 //
-// Connection: made on first use, without autospawning a daemon. When it fails or is lost, the next
+// Connection: made on first use, without autospawning a daemon, given up after 5 s without an answer. When it fails or is lost, the next
 // connected() call tries once more, so a daemon that starts later is found.
 #include <pulse/context.h>
 #include <pulse/operation.h>
@@ -40,11 +40,17 @@ public:
     pa_context *connected();
     pa_threaded_mainloop *mainloop() const { return m_mainloop; }
     // With the lock held: waits until the operation is done or cancelled (its callback has run or never
-    // will), then unrefs it. A null operation returns at once.
+    // will), then unrefs it; after 5 s without an answer it is cancelled. A null operation returns at once.
     void wait(pa_operation *op);
-    // With the lock held: waits for a pa_threaded_mainloop_signal from a callback.
-    void waitSignal() { pa_threaded_mainloop_wait(m_mainloop); }
+    // With the lock held: waits, woken by signal() from callbacks, until done() holds or 5 s pass without
+    // it (a server that stopped answering); answers done().
+    bool waitUntil(const std::function<bool()> &done);
     void signal() { pa_threaded_mainloop_signal(m_mainloop, 0); }
+
+private:
+    void waitSignal() { pa_threaded_mainloop_wait(m_mainloop); }
+
+public:
 
     // Called on the sound thread, lock held, for every server event (facility and type bits of
     // pa_subscription_event_type_t, and the object's index). One handler; PulseAudioSystem sets it.

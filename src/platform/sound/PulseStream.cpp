@@ -85,17 +85,15 @@ bool PulseStreamState::open(const char *streamName, const AudioStreamFormat &f,
         closeLocked();
         return false;
     }
-    for (;;) {
+    const bool settled = pc.waitUntil([this] {
         const pa_stream_state_t state = pa_stream_get_state(stream);
-        if (state == PA_STREAM_READY)
-            break;
-        if (!PA_STREAM_IS_GOOD(state)) {
-            const int err = pa_context_errno(c);
-            lastError = Error(QStringLiteral("PulseAudio"), err, QString::fromUtf8(pa_strerror(err)));
-            closeLocked();
-            return false;
-        }
-        pc.waitSignal();
+        return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
+    });
+    if (!settled || pa_stream_get_state(stream) != PA_STREAM_READY) {
+        const int err = settled ? pa_context_errno(c) : PA_ERR_TIMEOUT;
+        lastError = Error(QStringLiteral("PulseAudio"), err, QString::fromUtf8(pa_strerror(err)));
+        closeLocked();
+        return false;
     }
     running = true;
     return true;
