@@ -11,6 +11,7 @@ namespace zv {
 namespace {
 constexpr int kMaxPictureBacklog = 6;
 constexpr double kMaxEarlySound = 2.0;  // seconds of sound kept while the first picture is awaited
+constexpr double kResync = 0.015;      // drift of the sound from its capture times that is corrected
 } // namespace
 
 bool isMaximumDurationReached(const MaybeError &error)
@@ -164,15 +165,29 @@ void RecordingSink::writeSound(const SoundBuffer &buffer)
                 end(*e);
                 return;
             }
-            m_soundEnd = media;
+            m_soundEnd = double(silence.size() / std::size_t(channels)) / rate;
         }
-        // Sound that overlaps what was written already (capture jitter) is cut off at the front.
-        if (m_soundEnd > media) {
-            const std::size_t skip = std::min(count, std::size_t(std::llround((m_soundEnd - media) * rate)));
+        // The sound is written as one continuous run; its capture times jitter by a few milliseconds,
+        // so it is moved only when it has drifted from them by more than kResync: a hole in the capture
+        // is filled with silence, sound that overlaps what was written is cut at the front.
+        if (m_soundEnd >= 0 && media - m_soundEnd > kResync) {
+            std::vector<float> silence(std::size_t(std::llround((media - m_soundEnd) * rate)) * std::size_t(channels), 0.f);
+            const MaybeError e = m_movie ? m_movie->appendSound(silence.data(), int(silence.size() / channels),
+                                                                SampleFormat::Float, rate, channels, m_soundEnd)
+                                         : m_sound->appendSound(silence.data(), int(silence.size() / channels),
+                                                                SampleFormat::Float, rate, channels, m_soundEnd);
+            if (e) {
+                end(*e);
+                return;
+            }
+            m_soundEnd += double(silence.size() / channels) / rate;
+        } else if (m_soundEnd >= 0 && m_soundEnd - media > kResync) {
+            const std::size_t skip = std::min(count, std::size_t(std::llround((m_soundEnd - media - kResync / 2) * rate)));
             first += skip;
             count -= skip;
-            media = m_soundEnd;
         }
+        if (m_soundEnd >= 0)
+            media = m_soundEnd;
         if (count == 0)
             continue;
         const float *data = buffer.samples.data() + first * std::size_t(channels);
