@@ -1,0 +1,199 @@
+#include "platform/desktop/X11WindowList.h"
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace zv {
+
+namespace {
+
+template <class T> struct Freed {
+    T *p;
+    explicit Freed(T *raw) : p(raw) {}
+    ~Freed() { std::free(p); }
+    Freed(const Freed &) = delete;
+    T *operator->() const { return p; }
+    explicit operator bool() const { return p != nullptr; }
+};
+
+// Property reads are bounded: a list of at most this many windows, titles of at most 4 KiB.
+constexpr std::uint32_t kMaxWindows = 8192;
+constexpr std::uint32_t kMaxTitleWords = 1024;
+
+xcb_atom_t intern(xcb_connection_t *c, const char *name)
+{
+    Freed<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr));
+    return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+QString propertyText(xcb_get_property_reply_t *r)
+{
+    if (!r || r->format != 8)
+        return {};
+    const int len = xcb_get_property_value_length(r);
+    return QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(r)), len);
+}
+
+bool hasAtom(xcb_get_property_reply_t *r, xcb_atom_t atom)
+{
+    if (!r || r->format != 32 || atom == XCB_ATOM_NONE)
+        return false;
+    const auto *v = static_cast<const xcb_atom_t *>(xcb_get_property_value(r));
+    const int n = xcb_get_property_value_length(r) / 4;
+    return std::find(v, v + n, atom) != v + n;
+}
+
+} // namespace
+
+struct X11WindowList::Impl {
+    xcb_connection_t *conn = nullptr;
+    xcb_window_t root = 0;
+    bool fromManager = false;
+    xcb_atom_t stacking = 0, netName = 0, utf8 = 0, extents = 0, state = 0, hidden = 0, type = 0, desktop = 0, dock = 0;
+
+    ~Impl()
+    {
+        if (conn)
+            xcb_disconnect(conn);
+    }
+
+    MaybeError connect()
+    {
+        if (conn && !xcb_connection_has_error(conn))
+            return std::nullopt;
+        if (conn)
+            xcb_disconnect(conn);
+        int screenNumber = 0;
+        conn = xcb_connect(nullptr, &screenNumber);
+        if (const int status = xcb_connection_has_error(conn)) {
+            xcb_disconnect(conn);
+            conn = nullptr;
+            return Error(QStringLiteral("X11WindowList"), status, QStringLiteral("cannot open the X display"));
+        }
+        auto it = xcb_setup_roots_iterator(xcb_get_setup(conn));
+        for (int i = 0; i < screenNumber && it.rem; ++i)
+            xcb_screen_next(&it);
+        root = it.data->root;
+        stacking = intern(conn, "_NET_CLIENT_LIST_STACKING");
+        netName = intern(conn, "_NET_WM_NAME");
+        utf8 = intern(conn, "UTF8_STRING");
+        extents = intern(conn, "_NET_FRAME_EXTENTS");
+        state = intern(conn, "_NET_WM_STATE");
+        hidden = intern(conn, "_NET_WM_STATE_HIDDEN");
+        type = intern(conn, "_NET_WM_WINDOW_TYPE");
+        desktop = intern(conn, "_NET_WM_WINDOW_TYPE_DESKTOP");
+        dock = intern(conn, "_NET_WM_WINDOW_TYPE_DOCK");
+        return std::nullopt;
+    }
+
+    // Bottom to top, as X lists them.
+    std::vector<xcb_window_t> stackingOrder()
+    {
+        fromManager = false;
+        Freed<xcb_get_property_reply_t> list(
+            xcb_get_property_reply(conn, xcb_get_property(conn, 0, root, stacking, XCB_ATOM_WINDOW, 0, kMaxWindows), nullptr));
+        if (list && list->type == XCB_ATOM_WINDOW && list->format == 32 && xcb_get_property_value_length(list.p) > 0) {
+            const auto *v = static_cast<const xcb_window_t *>(xcb_get_property_value(list.p));
+            fromManager = true;
+            return {v, v + xcb_get_property_value_length(list.p) / 4};
+        }
+        Freed<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(conn, xcb_query_tree(conn, root), nullptr));
+        if (!tree)
+            return {};
+        const xcb_window_t *c = xcb_query_tree_children(tree.p);
+        const int n = std::min<int>(xcb_query_tree_children_length(tree.p), int(kMaxWindows));
+        return {c, c + n};
+    }
+};
+
+X11WindowList::X11WindowList() : d(std::make_unique<Impl>()) {}
+X11WindowList::~X11WindowList() = default;
+
+bool X11WindowList::fromWindowManager() const { return d->fromManager; }
+
+std::vector<X11WindowInfo> X11WindowList::windows(MaybeError *error)
+{
+    if (MaybeError e = d->connect()) {
+        if (error)
+            *error = std::move(e);
+        return {};
+    }
+    xcb_connection_t *c = d->conn;
+    const std::vector<xcb_window_t> ids = d->stackingOrder();
+
+    // All requests first, then all replies: one round trip for the whole list.
+    struct Pending {
+        xcb_get_window_attributes_cookie_t attrs;
+        xcb_get_geometry_cookie_t geometry;
+        xcb_translate_coordinates_cookie_t origin;
+        xcb_get_property_cookie_t extents, netName, name, state, type;
+    };
+    std::vector<Pending> pending;
+    pending.reserve(ids.size());
+    for (xcb_window_t w : ids) {
+        pending.push_back({xcb_get_window_attributes(c, w), xcb_get_geometry(c, w), xcb_translate_coordinates(c, w, d->root, 0, 0),
+                           xcb_get_property(c, 0, w, d->extents, XCB_ATOM_CARDINAL, 0, 4),
+                           xcb_get_property(c, 0, w, d->netName, d->utf8, 0, kMaxTitleWords),
+                           xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_ATOM_ANY, 0, kMaxTitleWords),
+                           xcb_get_property(c, 0, w, d->state, XCB_ATOM_ATOM, 0, 64),
+                           xcb_get_property(c, 0, w, d->type, XCB_ATOM_ATOM, 0, 64)});
+    }
+    std::vector<X11WindowInfo> out;
+    out.reserve(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const Pending &p = pending[i];
+        Freed<xcb_get_window_attributes_reply_t> attrs(xcb_get_window_attributes_reply(c, p.attrs, nullptr));
+        Freed<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, p.geometry, nullptr));
+        Freed<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(c, p.origin, nullptr));
+        Freed<xcb_get_property_reply_t> extents(xcb_get_property_reply(c, p.extents, nullptr));
+        Freed<xcb_get_property_reply_t> netName(xcb_get_property_reply(c, p.netName, nullptr));
+        Freed<xcb_get_property_reply_t> name(xcb_get_property_reply(c, p.name, nullptr));
+        Freed<xcb_get_property_reply_t> state(xcb_get_property_reply(c, p.state, nullptr));
+        Freed<xcb_get_property_reply_t> type(xcb_get_property_reply(c, p.type, nullptr));
+        if (!attrs || !geometry || !origin)
+            continue; // gone meanwhile
+        X11WindowInfo info;
+        info.id = ids[i];
+        int left = 0, right = 0, top = 0, bottom = 0;
+        if (extents && extents->format == 32 && xcb_get_property_value_length(extents.p) == 16) {
+            const auto *v = static_cast<const std::uint32_t *>(xcb_get_property_value(extents.p));
+            // Bounded: a frame is never larger than the screen's coordinate range.
+            left = int(std::min<std::uint32_t>(v[0], 4096));
+            right = int(std::min<std::uint32_t>(v[1], 4096));
+            top = int(std::min<std::uint32_t>(v[2], 4096));
+            bottom = int(std::min<std::uint32_t>(v[3], 4096));
+        }
+        const int bw = geometry->border_width;
+        info.frame = QRect(origin->dst_x - bw - left, origin->dst_y - bw - top, geometry->width + 2 * bw + left + right,
+                           geometry->height + 2 * bw + top + bottom);
+        info.onScreen = attrs->map_state == XCB_MAP_STATE_VIEWABLE && !hasAtom(state.p, d->hidden);
+        info.pickable = !attrs->override_redirect && attrs->_class != XCB_WINDOW_CLASS_INPUT_ONLY &&
+                        !hasAtom(type.p, d->desktop) && !hasAtom(type.p, d->dock);
+        info.title = propertyText(netName.p);
+        if (info.title.isEmpty())
+            info.title = propertyText(name.p);
+        out.push_back(std::move(info));
+    }
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+bool x11CompositorRunning()
+{
+    int screenNumber = 0;
+    xcb_connection_t *c = xcb_connect(nullptr, &screenNumber);
+    bool running = false;
+    if (!xcb_connection_has_error(c)) {
+        const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screenNumber);
+        const xcb_atom_t atom = intern(c, name.constData());
+        Freed<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom), nullptr));
+        running = owner && owner->owner != XCB_WINDOW_NONE;
+    }
+    xcb_disconnect(c);
+    return running;
+}
+
+} // namespace zv
