@@ -13,6 +13,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPushButton>
@@ -178,7 +179,8 @@ void GeneralSettingWindow::loadGeneralSettingViews()
     showTimerEnabledBtn->setGeometry(recodeDeslbl->geometry().right() + 1 + 16, 58, fit.width() + 20, fit.height() + 5);
     setShowTimerAnimated(m_settings.showTimerAnimated());
 
-    const QString base = GeneralSettings::baseFolderPath();
+    // The model's base folder is the parent of its default video folder.
+    const QString base = QFileInfo(m_settings.defaultVideoFolder()).path();
     QPointer<GeneralSettingWindow> self(this);
     for (int which : {Video, Audio}) {
         const QString folder = which == Video ? m_settings.defaultVideoPath() : m_settings.defaultAudioPath();
