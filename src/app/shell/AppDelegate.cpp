@@ -1,5 +1,6 @@
 #include "app/shell/AppDelegate.h"
 
+#include "app/services/timer/RecordTimerWindow.h"
 #include "app/shell/Application.h"
 #include "app/shell/DesktopActions.h"
 #include "app/shell/MainWindow.h"
@@ -102,6 +103,7 @@ void AppDelegate::wirePorts()
 {
     ViewController *vc = viewController;
     vc->revealInFileManager = [](const QString &path) { zv::revealInFileManager(path); };
+    vc->hideSchedulingWindow = [] { RecordTimerWindow::window()->setIsVisible(false); };
     vc->modelName = [] { return GetProductName(); };
     vc->showMessage = [vc](const QString &text) {
         auto *box = new QMessageBox(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), text,

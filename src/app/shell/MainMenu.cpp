@@ -3,6 +3,7 @@
 #include "app/shell/AppDelegate.h"
 
 #include "app/shell/DesktopActions.h"
+#include "app/shell/update/UpdateChecks.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/ViewController.h"
 #include "app/shell/WindowFactories.h"
@@ -59,6 +60,9 @@ QMenuBar *AppDelegate::buildMainMenu()
     QMenu *app = bar->addMenu(QGuiApplication::applicationDisplayName());
     QAction *prefs = addItem(app, "Preferences...", this, [this] { prefrenceAction(); }, QKeySequence::Preferences);
     prefs->setEnabled(bool(WindowFactories::shared().generalSettingWindow));
+    // "Check for Updates" opens the product page; the checks themselves run on their own, hourly.
+    addItem(app, "Check for Updates", this, [] { openWebPage(productPage()); });
+    startUpdateChecks(this, [] { return productPage(); });
     app->addSeparator();
     addItem(app, "Quit Zorvane", this, [this] { requestQuit(); }, QKeySequence(Qt::CTRL | Qt::Key_Q));
 

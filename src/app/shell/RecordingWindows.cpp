@@ -2,6 +2,8 @@
 // add their factories here as they join the program; until then their launchers are disabled.
 #include "app/shell/WindowFactories.h"
 
+#include "app/services/settings/GeneralSettingWindow.h"
+
 namespace zv {
 
 WindowFactories &WindowFactories::shared()
@@ -10,6 +12,9 @@ WindowFactories &WindowFactories::shared()
     return factories;
 }
 
-void WindowFactories::registerBuiltWindows() {}
+void WindowFactories::registerBuiltWindows()
+{
+    shared().generalSettingWindow = [] { return GeneralSettingWindow::window(); };
+}
 
 } // namespace zv

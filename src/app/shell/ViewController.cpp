@@ -6,6 +6,8 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/RecentRecordings.h"
 #include "app/shell/SRMenuView.h"
+#include "app/shell/audio/AudioTabController.h"
+#include "app/shell/audio/AudioTabView.h"
 #include "engine/GeneralSettings.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/Strings.h"
@@ -147,25 +149,28 @@ void ViewController::buildViews()
 
     audioCV = new QWidget(this);
     audioCV->setGeometry(0, 64, kWidth, kHeight - 64);
-    audioRecordTimeLbl = new QLabel(audioCV);
-    audioRecordTimeLbl->setGeometry(0, 40, kWidth, 48);
-    audioRecordTimeLbl->setAlignment(Qt::AlignCenter);
-    audioRecordTimeLbl->setStyleSheet(QStringLiteral("color: #FFFFFF; font-size: 36px; background: transparent;"));
-    audioRecordBtn = new QPushButton(localized("Start Recording"), audioCV);
-    audioRecordBtn->setGeometry((kWidth - 180) / 2, 130, 180, 32);
-    audioRecordBtn->setStyleSheet(buttonStyle());
-    connect(audioRecordBtn, &QPushButton::clicked, this, [this] {
-        if (m_recodeType & kRecordKindSoundOnly) {
-            if (soundRecording.stop)
-                soundRecording.stop();
-        } else {
-            startSoundRecording();
-        }
-    });
-    volumeBtn = new QPushButton(audioCV);
-    volumeBtn->setGeometry(kWidth - 60, 136, 24, 24);
-    volumeBtn->setFlat(true);
-    volumeBtn->setIcon(QIcon(kit::kitPixmap(QStringLiteral("ic_sound_nor"), QSize(24, 24), devicePixelRatioF())));
+    // The Audio tab's own views and controller (app/shell/audio): the controller drives the sound-only
+    // recording and reports bit 8 of the mask through soundRecordingChanged.
+    auto *audioTabView = new AudioTabView(audioCV);
+    audioRecordTimeLbl = audioTabView->audioRecordTimeLbl;
+    audioRecordBtn = audioTabView->audioRecordBtn;
+    volumeBtn = audioTabView->volumeBtn;
+    audioTab = new AudioTabController(audioTabView, GeneralSettings::defaults());
+    audioTab->setParent(this);
+    audioTab->soundRecordingChanged = [this](bool running) {
+        setRecodeType(running ? m_recodeType | kRecordKindSoundOnly : m_recodeType & ~kRecordKindSoundOnly);
+    };
+    audioTab->recentListChanged = [this] { updateOpenRecentMenuItemStatus(); };
+    audioTab->revealInFileManager = [this](const QString &file) {
+        if (revealInFileManager)
+            revealInFileManager(file);
+    };
+    audioTab->postUsageEvent = [this](const QString &event, const QVariantMap &properties) {
+        if (postUsageEvent)
+            postUsageEvent(event, properties);
+    };
+    soundRecording.start = [this] { audioTab->startRecording(); };
+    soundRecording.stop = [this] { audioTab->stopRecording(); };
     audioCV->hide();
 }
 
@@ -242,6 +247,10 @@ void ViewController::setSelectType(int tab, bool animated)
     m_selectType = tab == 1 ? 1 : 0;
     videoCV->setVisible(m_selectType != 1);
     audioCV->setVisible(m_selectType == 1);
+    if (m_selectType == 1)
+        audioTab->audioTabChosen();
+    else
+        audioTab->videoTabChosen();
     if (m_recodeType == 0 && m_selectType == 0 && resetAudioConfig)
         resetAudioConfig();
 }
@@ -288,7 +297,6 @@ void ViewController::applyControls()
     cameraRecodBtn->setEnabled(c.cameraButton);
     iOSRecordBtn->setEnabled(c.iOSButton);
     iOSDeviceBtn->setEnabled(c.iOSButton);
-    audioRecordBtn->setEnabled(c.audioButton || (m_recodeType & kRecordKindSoundOnly && soundRecording.stop));
     if (QAction *a = nSRMenuItem())
         a->setEnabled(c.screenMenuItem);
     if (QAction *a = nCRMenuItem())

@@ -31,6 +31,7 @@ class QPushButton;
 namespace zv {
 
 class AppDelegate;
+class AudioTabController;
 class SRMenuView;
 
 class ViewController : public QWidget {
@@ -118,6 +119,7 @@ public:
     QWidget *deviceStatusView = nullptr;
     QLabel *audioRecordTimeLbl = nullptr;
     QPushButton *audioRecordBtn = nullptr, *volumeBtn = nullptr;
+    AudioTabController *audioTab = nullptr; // the Audio tab (app/shell/audio)
 
     // The alpha a card was last given.
     static double cardAlpha(const QWidget *card);

@@ -166,8 +166,8 @@ TEST_F(ShortcutCaptureTest, TheStoredSwitchSurvivesOpeningAndResetTurnsItOn)
 
 TEST_F(ShortcutCaptureTest, AClickOutsideBothFieldsEndsTheEdit)
 {
+    window->show(); // every show returns to the General pane
     window->setType(GeneralSettingWindow::Shortcuts);
-    window->show();
     window->setIsModifyPausingShortCut(true);
     const QPoint inField = window->pauseItemView->mapToGlobal(QPoint(5, 5));
     QMouseEvent inside(QEvent::MouseButtonPress, window->pauseItemView->mapFromGlobal(inField), inField,

@@ -274,10 +274,10 @@ void GeneralSettingWindow::applyPaneHeight(bool)
     setFixedSize(kWidth, kMenuHeight + paneHeight);
 }
 
-void GeneralSettingWindow::setIsVisible(bool visible)
+void GeneralSettingWindow::setVisible(bool visible)
 {
     setType(General);
-    setVisible(visible);
+    QWidget::setVisible(visible);
 }
 
 void GeneralSettingWindow::orderFront()

@@ -53,7 +53,9 @@ public:
 
     void setType(int pane, bool animated = false);
     int type() const { return m_type; }
-    void setIsVisible(bool visible);
+    void setIsVisible(bool visible) { setVisible(visible); }
+    // Every show or hide, however it comes, returns the window to the General pane.
+    void setVisible(bool visible) override;
     void orderFront();
     void setLevel(int level);
     int level() const { return m_level; }
