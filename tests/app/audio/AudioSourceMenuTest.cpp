@@ -1,6 +1,7 @@
 // The Audio tab's rules without a sound server: the source menu's records and picks, sound on/off with
 // the volume slider, the clock's text and the set length.
 #include "app/shell/audio/AudioSourceMenu.h"
+#include "ui/base/KitImages.h"
 
 #include <gtest/gtest.h>
 
@@ -115,4 +116,12 @@ TEST(AudioSourceMenuTest, ClockTextAndSetLength)
     EXPECT_TRUE(recordLengthExceeded(5, 6));
     EXPECT_FALSE(recordLengthExceeded(-1, 1000));
     EXPECT_FALSE(recordLengthExceeded(0, 1000));
+}
+
+TEST(AudioSourceMenuTest, EveryImageTheTabNamesIsCompiledIn)
+{
+    for (const char *name : {"Group 4.pdf", "rec.pdf", "record_btn_pause_44.pdf", "record_btn_resume_44.pdf",
+                             "record_ic_timing", "record_ic_timing_blue_18", "ic_sound_nor.pdf", "ic_sound_none.pdf",
+                             "set_ic_general.pdf", "set_ic_shortcuts.pdf"})
+        EXPECT_FALSE(kit::kitImagePath(QString::fromUtf8(name)).isEmpty()) << name;
 }
