@@ -81,13 +81,29 @@ struct XClient {
     }
     void moveTo(QPoint p) { fake(XCB_MOTION_NOTIFY, 0, p.x(), p.y()); }
     void button(bool down) { fake(down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1); }
-    void tapEscape()
+    xcb_keycode_t escapeCode()
     {
         xcb_keycode_t *codes = xcb_key_symbols_get_keycode(syms, XK_Escape);
         const xcb_keycode_t code = codes ? codes[0] : 0;
         std::free(codes);
-        fake(XCB_KEY_PRESS, code);
-        fake(XCB_KEY_RELEASE, code);
+        return code;
+    }
+    void tapEscape()
+    {
+        fake(XCB_KEY_PRESS, escapeCode());
+        fake(XCB_KEY_RELEASE, escapeCode());
+    }
+    // Whether this client could take Escape for itself (nobody else holds it); gives it back at once.
+    bool escapeFree()
+    {
+        xcb_generic_error_t *e = xcb_request_check(
+            c, xcb_grab_key_checked(c, 0, root, 0, escapeCode(), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        const bool free = !e;
+        std::free(e);
+        if (free)
+            xcb_ungrab_key(c, escapeCode(), root, 0);
+        sync();
+        return free;
     }
 };
 
@@ -256,7 +272,8 @@ TEST(OverlayDisplay, EscapeCancelsButNotInTheProgramsOtherWindows)
         reply(true);
     });
 
-    // Picking, nothing chosen: Escape (grabbed while picking) ends the overlay.
+    // Picking, nothing chosen: Escape is held by the overlay, and ends it.
+    EXPECT_FALSE(x.escapeFree());
     x.tapEscape();
     ASSERT_TRUE(test::waitUntil([&] { return quits == 1; }, 10));
     EXPECT_FALSE(view->model().monitoring());
@@ -265,6 +282,7 @@ TEST(OverlayDisplay, EscapeCancelsButNotInTheProgramsOtherWindows)
     view->addMonitor();
     dragWith(x, {300, 300}, {600, 600});
     ASSERT_TRUE(test::waitUntil([&] { return view->model().didFinishPicker(); }, 10));
+    EXPECT_TRUE(x.escapeFree()); // no longer picking: Escape is every program's again
     QWidget settings;
     settings.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     settings.setGeometry(1920 + 200, 200, 300, 200);
@@ -278,6 +296,11 @@ TEST(OverlayDisplay, EscapeCancelsButNotInTheProgramsOtherWindows)
     EXPECT_EQ(asked, 0);
     EXPECT_TRUE(view->model().didFinishPicker());
     EXPECT_EQ(view->selectRect(), QRectF(300, 480, 300, 300));
+    view->model().setDidFinishPicker(false); // picking again, but the settings window has the keyboard
+    test::spin(0.2);
+    EXPECT_TRUE(x.escapeFree());
+    dragWith(x, {300, 300}, {600, 600});
+    ASSERT_TRUE(test::waitUntil([&] { return view->model().didFinishPicker(); }, 10));
 
     // In the overlay's own window Escape asks the owner, who lets the region go.
     settings.hide();
