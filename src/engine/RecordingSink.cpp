@@ -1,5 +1,6 @@
 #include "engine/RecordingSink.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/Dispatch.h"
@@ -9,7 +10,8 @@
 namespace zv {
 
 namespace {
-constexpr int kMaxPictureBacklog = 6;
+// Pictures waiting for the encoder: about 256 MB of them (a second of 1080p), at least four.
+constexpr std::size_t kPictureBacklogBytes = std::size_t(256) << 20;
 constexpr double kMaxEarlySound = 2.0;  // seconds of sound kept while the first picture is awaited
 constexpr double kResync = 0.015;      // drift of the sound from its capture times that is corrected
 } // namespace
@@ -79,7 +81,8 @@ void RecordingSink::captureVideo(const VideoFrame &frame)
 {
     if (!m_movie || m_closed || m_ended)
         return;
-    if (m_pictureBacklog.load() >= kMaxPictureBacklog) {
+    const std::size_t frameBytes = std::max<std::size_t>(1, std::size_t(frame.image.sizeInBytes()));
+    if (m_pictureBacklog.load() >= int(std::max<std::size_t>(4, kPictureBacklogBytes / frameBytes))) {
         ++m_dropped;
         return;
     }
@@ -106,7 +109,7 @@ void RecordingSink::writeVideo(const VideoFrame &frame)
                   QStringLiteral("The recording reached its maximum duration")));
         return;
     }
-    if (MaybeError e = m_movie->appendImage(frame.image, *media, ScaleMode::Fit)) {
+    if (MaybeError e = m_movie->appendImage(frame.image, *media, ScaleMode::Stretch)) {
         end(*e);
         return;
     }

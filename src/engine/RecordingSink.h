@@ -8,7 +8,8 @@
 //
 // The writers block while they encode; the sink therefore hands picture and sound to a serial queue
 // each, so the capture threads never wait on the encoder. When the picture queue is full (the encoder
-// has fallen behind by more than a few frames), a frame is dropped rather than the grabber held up.
+// has fallen behind by about a second of 1080p, 256 MB of pictures), a frame is dropped rather than the
+// grabber held up.
 //
 // The recording ends by itself when the length limit is passed (the frame or sound beyond it is not
 // written) or when the writer fails (a full disk): the end handler then runs once, on the main queue,

@@ -115,10 +115,28 @@ QImage ScreenGrabber::grabOnce()
         std::free(err);
         return {};
     }
-    QImage image(m_area.size(), QImage::Format_RGB32);
-    std::memcpy(image.bits(), m_shm->data, m_shm->size);
+    // A picture that no consumer holds any more is filled again: a new 8 MB image per frame would cost
+    // a page fault per 4 kB on top of the copy.
+    QImage *slot = nullptr;
+    for (QImage &p : m_pool)
+        if (p.isDetached()) {
+            slot = &p;
+            break;
+        }
+    if (!slot && m_pool.size() < kPoolSize) {
+        m_pool.emplace_back(m_area.size(), QImage::Format_RGB32);
+        slot = &m_pool.back();
+    }
+    QImage fresh;
+    if (!slot) {
+        fresh = QImage(m_area.size(), QImage::Format_RGB32);
+        slot = &fresh;
+    }
+    // Written while the grabber is its only holder, so neither write copies it.
+    std::memcpy(slot->bits(), m_shm->data, m_shm->size);
     if (m_cursor)
-        m_cursor->overlay.drawInto(image, m_area.topLeft());
+        m_cursor->overlay.drawInto(*slot, m_area.topLeft());
+    QImage image = *slot;
     return image;
 }
 

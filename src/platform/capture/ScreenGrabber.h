@@ -7,7 +7,10 @@
 #include <QRect>
 
 #include <atomic>
+#include <QImage>
+
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -57,6 +60,8 @@ private:
     struct Cursor;
     std::unique_ptr<Cursor> m_cursor;
 
+    static constexpr std::size_t kPoolSize = 8;
+    std::deque<QImage> m_pool;  // grabbed pictures, reused once every consumer has let go
     std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_cv;
