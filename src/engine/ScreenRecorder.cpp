@@ -43,6 +43,8 @@ ScreenRecorder::ScreenRecorder()
       m_previewLayer(std::make_shared<PreviewLayer>())
 {
     m_shared->preview = m_previewLayer;
+    // Cameras come and go through udev; the registry watches once the first engine exists.
+    DeviceRegistry::shared().startWatching();
     setQuality(RecordQuality1080P);
 }
 
