@@ -60,12 +60,18 @@ void SelectRectView::prepareWindow(QWidget *window)
     window->setMouseTracking(true);
 }
 
-SelectRectView::SelectRectView(QWidget *parent) : QWidget(parent)
+SelectRectView::SelectRectView(QWidget *parent) : SelectRectView(parent, nullptr) {}
+
+SelectRectView::SelectRectView(QWidget *parent, std::unique_ptr<OverlayDesktop> desktop)
+    : QWidget(parent), m_desktop(std::move(desktop))
 {
     if (!parent)
         prepareWindow(this);
     setMouseTracking(true);
-    m_desktop = std::make_unique<X11OverlayDesktop>(window(), [this] { m_model->relayout(); });
+    if (!m_desktop) {
+        m_onX11 = true;
+        m_desktop = std::make_unique<X11OverlayDesktop>(window(), [this] { m_model->relayout(); });
+    }
     m_model = std::make_unique<SelectRectModel>(*m_desktop, metrics());
     m_model->changed = [this] {
         updateShape();
@@ -97,7 +103,7 @@ void SelectRectView::removeFromSuperview()
 
 void SelectRectView::refreshCompositing()
 {
-    m_translucent = x11CompositorRunning();
+    m_translucent = m_onX11 ? x11CompositorRunning() : true;
     updateShape();
     update();
 }
@@ -124,6 +130,10 @@ void SelectRectView::watch(bool on)
     m_watching = on;
     if (on) {
         qApp->installEventFilter(this);
+    } else {
+        qApp->removeEventFilter(this);
+    }
+    if (on && m_onX11) {
         m_pointer = std::make_unique<X11PointerMonitor>();
         const MaybeError error = m_pointer->start(
             [this](const X11PointerMonitor::Event &ev) {
@@ -145,10 +155,8 @@ void SelectRectView::watch(bool on)
             [this](std::uint32_t window) { return isOwnWindow(window); });
         if (error)
             logFailure(*error);
-    } else {
-        qApp->removeEventFilter(this);
-        if (m_pointer)
-            m_pointer->stop();
+    } else if (m_pointer) {
+        m_pointer->stop();
     }
     syncEscapeGrab();
 }
@@ -158,7 +166,7 @@ void SelectRectView::syncEscapeGrab()
     // Escape belongs to the overlay only while the user picks and no other window of the program (the
     // settings or scheduling window) has the keyboard.
     const QWindow *focus = QGuiApplication::focusWindow();
-    const bool want = m_watching && m_model && m_model->picking() && isVisible() &&
+    const bool want = m_onX11 && m_watching && m_model && m_model->picking() && isVisible() &&
                       (!focus || focus == window()->windowHandle());
     if (want == (m_escapeGrab != 0))
         return;

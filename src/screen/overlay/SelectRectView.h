@@ -41,12 +41,13 @@ class X11HotKeys;
 
 namespace zv::overlay {
 
-class X11OverlayDesktop;
-
 class SelectRectView : public QWidget {
     Q_OBJECT
 public:
     explicit SelectRectView(QWidget *parent = nullptr);
+    // On a desktop of the caller's (tests of the windows built on the overlay): the view then watches
+    // only the program's own events, and neither the X display's pointer nor Escape.
+    SelectRectView(QWidget *parent, std::unique_ptr<OverlayDesktop> desktop);
     ~SelectRectView() override;
 
     // Makes a top-level widget the overlay's kind of window (done for a view without a parent).
@@ -92,7 +93,8 @@ private:
     bool isOwnWindow(std::uint32_t window) const;
     QRectF toQt(const QRectF &r) const;
 
-    std::unique_ptr<X11OverlayDesktop> m_desktop;
+    std::unique_ptr<OverlayDesktop> m_desktop;
+    bool m_onX11 = false;
     std::unique_ptr<SelectRectModel> m_model;
     std::unique_ptr<X11PointerMonitor> m_pointer;
     std::unique_ptr<X11HotKeys> m_escapeKeys;
