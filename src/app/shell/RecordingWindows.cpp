@@ -3,6 +3,7 @@
 #include "app/shell/WindowFactories.h"
 
 #include "app/services/settings/GeneralSettingWindow.h"
+#include "screen/window/ScreenRecorderWindow.h"
 
 namespace zv {
 
@@ -15,6 +16,10 @@ WindowFactories &WindowFactories::shared()
 void WindowFactories::registerBuiltWindows()
 {
     shared().generalSettingWindow = [] { return GeneralSettingWindow::window(); };
+    shared().screenRecorderWindow = [] {
+        return std::shared_ptr<Recorder>(ScreenRecorderWindow::window(),
+                                         [](Recorder *w) { static_cast<ScreenRecorderWindow *>(w)->deleteLater(); });
+    };
 }
 
 } // namespace zv

@@ -1,0 +1,150 @@
+#pragma once
+// ScreenRecorderWindow: the window in which a screen, region or single-window recording is set up,
+// counted down, recorded, paused and stopped. It covers the first screen, holds the region-selection
+// overlay, the settings panel beside the selection (size, sound source, quality, record type, volume,
+// settings, schedule, cancel, record) and, while recording, a small control window (time, pause, stop).
+//
+// The owner (the main controller) creates it with window(), sets complention, calls start(), stops it
+// with finishWithComplention(nullptr) and gets the recorded files only through complention; it hides
+// the window and calls close() afterwards. The timed steps are ScreenRecordFlow's; this class is the
+// widget side and the glue to the shared windows (scheduling, settings) and the status item.
+//
+// Every handler the window leaves on a shared window (the scheduling and the settings window) is bound
+// to it and dropped in close(), so nothing of a closed window runs. Main thread only.
+#include "app/services/Recorder.h"
+#include "screen/window/ScreenRecordFlow.h"
+#include "screen/window/ScreenSoundSource.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+class QPushButton;
+
+namespace zv {
+
+class AlertWindow;
+class BasePopView;
+class PopMenu;
+class ScreenCaptureEngine;
+class SizeInputView;
+class TimerView;
+class VolumeBtn;
+namespace overlay { class SelectRectView; }
+
+class ScreenRecorderWindow final : public QWidget, public Recorder, public ScreenFlowView {
+    Q_OBJECT
+public:
+    // A new window on every call, not shown yet.
+    static ScreenRecorderWindow *window();
+    ~ScreenRecorderWindow() override;
+
+    // Recorder.
+    void start() override;
+    void pauseRecording() override;
+    void resumeRecording() override;
+    void pauseAction() override;
+    void finishWithComplention(RecordComplention block) override;
+    float fps() const override;
+    bool isRecording() const override;
+    void setIsVisible(bool visible) override { setVisible(visible); }
+    void close() override;
+
+    // Actions of the panel and the control window.
+    void recordAction();
+    void exit() { finishWithComplention([](const QString &, const QString &, const MaybeError &) {}); }
+    void cancelAction();
+    void durationControlAction();
+    void settingAction();
+    void sizeSelectAction();
+    void audiosSelect();
+
+    void setStartSeconds(std::int64_t seconds);
+    void setRecordDuration(std::int64_t seconds);
+    std::int64_t startSeconds() const { return m_flow ? m_flow->startSeconds() : -1; }
+    std::int64_t recordDuration() const { return m_flow ? m_flow->recordDuration() : -1; }
+
+    // The sound source.
+    int recordType() const { return m_sound.recordType; }
+    void setRecordType(int type);
+    void setAudioDevice(const std::optional<AudioCaptureDevice> &device);
+    void setAudioDevices(const std::vector<AudioCaptureDevice> &devices);
+    const ScreenSoundState &soundState() const { return m_sound; }
+    void updateAudioDevicesMenu();
+
+    // The size step: every change of the selection's size goes through it.
+    void sizeStep(double width, double height);
+    bool canShowControlWindow() const override;
+    void updateControlWindowFrame();
+
+    ScreenRecordFlow *flow() const { return m_flow.get(); }
+    // 24 keeps the window above others; 8 lets a window of its own (alert, settings, schedule) in front.
+    void setLevel(int level);
+    int level() const { return m_level; }
+
+    // Outlets.
+    overlay::SelectRectView *selectView = nullptr;
+    QWidget *settingView = nullptr;
+    QLabel *sizeTitleLbl = nullptr;
+    QPushButton *sizeSelectBtn = nullptr;
+    SizeInputView *widthInput = nullptr, *heightInput = nullptr;
+    QWidget *extendSettingView = nullptr, *exportSettingView = nullptr, *rtSettingView = nullptr;
+    BasePopView *exportSelectPop = nullptr, *recordTypePop = nullptr;
+    QLabel *audioDeviceTitleLbl = nullptr, *audioDeviceSelectTitleTF = nullptr;
+    QWidget *audioDeviceSelectItemView = nullptr;
+    QPushButton *audioDeviceSelectBtn = nullptr;
+    QWidget *timerSettingView = nullptr;
+    QPushButton *gobleSettingBtn = nullptr, *timeSettingBtn = nullptr;
+    VolumeBtn *volumeBtn = nullptr;
+    QLabel *timerAlertLbl = nullptr;
+    QPushButton *cancelBtn = nullptr, *recordBtn = nullptr;
+    QWidget *recordControlWindow = nullptr;
+    QPushButton *rcStartBtn = nullptr, *rcPauseBtn = nullptr;
+    QLabel *rcTimeLbl = nullptr;
+    QPointer<TimerView> timerView;
+
+private:
+    ScreenRecorderWindow();
+    void buildPanel();
+    void buildControlWindow();
+    void pickHandler(bool done, std::uint32_t windowNumber, QRectF rect);
+    void updateSettingViewWithCropRect(const QRectF &rect);
+    void applyVolumeButton();
+    bool windowMode() const;
+    QRectF toQt(const QRectF &r) const;
+    void confirmGiveUp(std::function<void(bool exit)> block);
+    void hideMenus();
+    void hideSchedulingWindow();
+
+    // ScreenFlowView.
+    ScreenRecordSetup recordSetup() override;
+    bool showTimerAnimated() const override;
+    void enterRecordingLook(bool windowMode) override;
+    void showCountdown(const QString &hint, std::function<void()> end) override;
+    void removeCountdown() override;
+    bool countdownShown() const override;
+    void switchToRecording() override;
+    void setEnableControl(bool on) override;
+    void setIsPausing(bool on) override;
+    void setRecordEnabled(bool on) override;
+    void updateTimeLine(std::uint64_t shown) override;
+    void setStartAlert(std::int64_t secondsLeft) override;
+    void recordingEnded() override;
+    void showStartFailure(const QString &text) override;
+    void showRecordingFailure(const Error &error, const QString &video, std::function<void(int)> choice) override;
+
+    std::unique_ptr<ScreenCaptureEngine> m_recorder;
+    std::unique_ptr<ScreenRecordFlow> m_flow;
+    ScreenSoundState m_sound;
+    std::unique_ptr<PopMenu> m_sizeSelectPopMenu, m_audioDeviceSelectPopMenu;
+    QStringList m_sizeSelectPopMenuItems;
+    std::size_t m_sizeSelectIndex = 0;
+    std::vector<std::uint64_t> m_observers;
+    int m_level = 24;
+    bool m_closed = false;
+    bool m_confirming = false;
+};
+
+} // namespace zv
