@@ -8,6 +8,7 @@
 #include "audio/VQAudioRecorder.h"
 #include "audio/recording/TonePlayer.h"
 #include "engine/GeneralSettings.h"
+#include "platform/sound/AudioSystem.h"
 #include "support/EventLoop.h"
 #include "support/MediaFixtures.h"
 #include "ui/menus/PopMenu.h"
@@ -151,4 +152,22 @@ TEST(AudioTabRecordingTest, NoSourceDoesNothingAndAFailedStartLeavesNoBit)
     ASSERT_TRUE(tab.waitForEnd());
     EXPECT_EQ(tab.bits, (std::vector<bool>{true, false}));
     EXPECT_TRUE(tab.revealed.isEmpty());
+}
+
+TEST(AudioTabRecordingTest, InputsThatComeAndGoFollowInTheMenu)
+{
+    Tab tab;
+    tab.chooseTestMicrophone();
+    const auto rowTitles = [&] {
+        QStringList titles;
+        for (const auto &row : *tab.controller.settingMenu()->items().back()->subItems)
+            titles << row->title;
+        return titles;
+    };
+    const QString uid = QStringLiteral("zv_audio_tab_extra");
+    ASSERT_TRUE(AudioSystem::shared().createOwnDevice(OwnDeviceKind::Loopback, uid, QStringLiteral("Tab Extra"), {}));
+    EXPECT_TRUE(zv::test::waitUntil([&] { return rowTitles().join(QLatin1Char('|')).contains(QLatin1String("Tab Extra")); }, 20));
+    EXPECT_EQ(tab.controller.audioDevice()->uniqueID, QStringLiteral("zv_mic")) << "the chosen input stays";
+    ASSERT_TRUE(AudioSystem::shared().removeOwnDevice(uid));
+    EXPECT_TRUE(zv::test::waitUntil([&] { return !rowTitles().join(QLatin1Char('|')).contains(QLatin1String("Tab Extra")); }, 20));
 }

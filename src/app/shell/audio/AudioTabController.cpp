@@ -13,6 +13,7 @@
 #include "platform/core/Dispatch.h"
 #include "platform/core/Error.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/sound/AudioSystem.h"
 #include "ui/NSColor+HexString.h"
 #include "ui/base/KitImages.h"
 #include "ui/controls/GraphView.h"
@@ -77,9 +78,21 @@ AudioTabController::AudioTabController(AudioTabView *view, GeneralSettings &sett
     setIsRecording(false);
     setIsPausing(false);
     setRecordDuration(-1);
+    QPointer<AudioTabController> self(this);
+    m_deviceObserver = AudioSystem::shared().addObserver([self] {
+        if (self)
+            self->devicesChanged();
+    });
 }
 
-AudioTabController::~AudioTabController() = default;
+AudioTabController::~AudioTabController() { AudioSystem::shared().removeObserver(m_deviceObserver); }
+
+void AudioTabController::devicesChanged()
+{
+    const std::vector<AudioCaptureDevice> devices = listDevices();
+    if (devices != m_source.audioDevices)
+        setAudioDevices(devices);
+}
 
 void AudioTabController::makeRecorder()
 {

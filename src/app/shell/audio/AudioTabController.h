@@ -48,6 +48,9 @@ public:
 
     // The tab switch.
     void audioTabChosen();
+    // Inputs came or went on the sound server: the list and the menu follow (the source itself changes
+    // only while the Audio tab is shown and nothing records).
+    void devicesChanged();
     void videoTabChosen();
 
     // The record button, the main menu: starts, or stops the running recording.
@@ -105,6 +108,7 @@ private:
     bool m_isPausing = false;
     bool m_stopRequested = false;
     bool m_audioTabShown = false;
+    std::uint64_t m_deviceObserver = 0;
 };
 
 } // namespace zv
