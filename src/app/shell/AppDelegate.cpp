@@ -6,7 +6,9 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/ViewController.h"
 #include "app/shell/WindowFactories.h"
+#include "audio/AutoAudioCenter.h"
 #include "engine/MachineInfo.h"
+#include "platform/core/Analytics.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/Strings.h"
 #include "platform/core/UserDefaults.h"
@@ -58,7 +60,19 @@ void AppDelegate::applicationDidFinishLaunching()
     window->setIsVisible(true);
     window->raise();
     window->activateWindow();
+    // The usage-analytics client writes its events to a local log, and only once the application's
+    // secret is configured (empty by default: off). There is no crash-report upload.
+    if (!UserDefaults::standard().object(QStringLiteral("AnalyticsAppSecret")).toString().isEmpty())
+        Analytics::shared().start();
+    Dispatch::global([] {
+        Analytics::shared().event(QStringLiteral("Device_Info"), {{QStringLiteral("compatible"), GetCompatible()},
+                                                                  {QStringLiteral("model"), GetProductName()},
+                                                                  {QStringLiteral("os"), GetSystemVersion()}});
+    });
     Dispatch::global([] { fetchSysConfigInfo(); });
+    // The routing centre, created once; its shutdown hook restores the user's devices on every exit.
+    AutoAudioCenter &audio = AutoAudioCenter::defaultCenter();
+    viewController->resetAudioConfig = [&audio] { audio.resetAudioConfig(); };
     if (auto *app = qobject_cast<Application *>(QCoreApplication::instance()))
         app->setQuitRequestHandler([this] { requestQuit(); });
     QApplication::setQuitOnLastWindowClosed(false);
@@ -105,6 +119,9 @@ void AppDelegate::wirePorts()
     vc->revealInFileManager = [](const QString &path) { zv::revealInFileManager(path); };
     vc->hideSchedulingWindow = [] { RecordTimerWindow::window()->setIsVisible(false); };
     vc->modelName = [] { return GetProductName(); };
+    vc->postUsageEvent = [](const QString &event, const QVariantMap &properties) {
+        Analytics::shared().event(event, properties);
+    };
     vc->showMessage = [vc](const QString &text) {
         auto *box = new QMessageBox(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), text,
                                     QMessageBox::Ok, vc->window());

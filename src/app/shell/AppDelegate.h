@@ -58,8 +58,11 @@ public:
     QAction *openRecentMenuItem = nullptr;
     QMenu *windowMenu = nullptr;
 
-private:
+    // Builds the main window, its controller and the main menu and sets the controller's views up (the
+    // part of the launch that tests also run on their own).
     void loadMainInterface();
+
+private:
     QMenuBar *buildMainMenu();
     void wirePorts();
     bool m_quitting = false;

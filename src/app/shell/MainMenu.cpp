@@ -55,7 +55,7 @@ QString productPage()
 
 QMenuBar *AppDelegate::buildMainMenu()
 {
-    auto *bar = new QMenuBar();
+    auto *bar = new QMenuBar(window);
 
     QMenu *app = bar->addMenu(QGuiApplication::applicationDisplayName());
     QAction *prefs = addItem(app, "Preferences...", this, [this] { prefrenceAction(); }, QKeySequence::Preferences);

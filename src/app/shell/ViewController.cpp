@@ -8,10 +8,15 @@
 #include "app/shell/SRMenuView.h"
 #include "app/shell/audio/AudioTabController.h"
 #include "app/shell/audio/AudioTabView.h"
+#include "engine/AVCombiner.h"
 #include "engine/GeneralSettings.h"
+#include "engine/ScreenRecordAccessable.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/Strings.h"
 #include "ui/NSColor+HexString.h"
+#include "ui/alerts/AlertWindow.h"
+#include "ui/alerts/ExportProgressPanel.h"
+#include "ui/menus/BasePopView.h"
 #include "ui/base/KitImages.h"
 
 #include <QAction>
@@ -22,7 +27,9 @@
 #include <QMenuBar>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSysInfo>
 
 namespace zv {
@@ -66,11 +73,7 @@ ViewController::ViewController(AppDelegate *owner, QWidget *parent) : QWidget(pa
     setObjectName(QStringLiteral("ViewController"));
     RecordingCompletion::Hooks hooks;
     hooks.combine = [this](const QString &video, const QString &sound, RecordingCompletion::JoinDone done) {
-        if (combineVideo) {
-            combineVideo(video, sound, std::move(done));
-        } else {
-            Dispatch::main(this, [done] { done({}, std::nullopt); });
-        }
+        combineVideo(video, sound, std::move(done));
     };
     hooks.playWindowWithFile = [](const QString &file) -> std::shared_ptr<Player> {
         const auto &factory = WindowFactories::shared().playWindowWithFile;
@@ -87,6 +90,26 @@ ViewController::ViewController(AppDelegate *owner, QWidget *parent) : QWidget(pa
             showMessage(text);
     };
     m_completion = std::make_unique<RecordingCompletion>(std::move(hooks));
+    screenAccessProbe = [](std::function<void(bool)> answer) {
+        ScreenRecordAccessable::checkAccessableForScreenRecordWithComplention(std::move(answer));
+    };
+    showBubble = [this](const QString &text, QWidget *anchor) {
+        AlertWindow *bubble = AlertWindow::window();
+        bubble->setAlertString(text);
+        QPointer<ViewController> self = this;
+        bubble->setHander([self] {
+            if (self)
+                self->m_alertWindow.clear();
+        });
+        m_alertWindow = bubble;
+        bubble->showForView(anchor);
+    };
+    hideBubble = [this] {
+        if (AlertWindow *bubble = m_alertWindow.data())
+            bubble->hidden();
+        m_alertWindow.clear();
+    };
+    bubbleShown = [this] { return !m_alertWindow.isNull() && !m_alertWindow->isGone(); };
     buildViews();
 }
 
@@ -138,11 +161,11 @@ void ViewController::buildViews()
     iOSRecodCV = makeCard(videoCV, 3 * gap + 2 * kCardWidth, "home_ic_ios", iOSRecodTitleLbl, iOSRecordBtn);
     // The iOS card's title is its device drop-down; the device list fills it.
     iOSRecodTitleLbl->hide();
-    iOSDeviceBtn = new QPushButton(localized("iOS Devices"), iOSRecodCV);
-    iOSDeviceBtn->setGeometry(20, 100, kCardWidth - 40, 24);
-    iOSDeviceBtn->setStyleSheet(QStringLiteral("QPushButton { color: #FFFFFF; background: #3A3A3C; border: none;"
-                                               " border-radius: 4px; font-size: 13px; }"
-                                               "QPushButton:disabled { color: #8E8E93; }"));
+    iOSDeviceBtn = new BasePopView(iOSRecodCV);
+    iOSDeviceBtn->setGeometry(20, 98, kCardWidth - 40, 28);
+    iOSDeviceBtn->loadViews();
+    iOSDeviceBtn->setPlaceHoldString(localized("iOS Devices"));
+    iOSDeviceBtn->setTitle(localized("iOS Devices"));
     connect(screenRecodBtn, &QPushButton::clicked, this, [this] { screenRecord(); });
     connect(cameraRecodBtn, &QPushButton::clicked, this, [this] { cameraRecod(); });
     connect(iOSRecordBtn, &QPushButton::clicked, this, [this] { iOSRecod(); });
@@ -221,6 +244,7 @@ void ViewController::initViews()
 
 void ViewController::hiddenSubViews()
 {
+    iOSDeviceBtn->reset();
     if (hideBubble)
         hideBubble();
 }
@@ -384,20 +408,22 @@ void ViewController::launch(int kind, std::shared_ptr<Recorder> &slot, const Win
 
 void ViewController::screenRecord()
 {
+    // A click while the bubble shows only takes it away.
+    const bool hadBubble = bubbleShown && bubbleShown();
     if (hideBubble)
         hideBubble();
     post(this, "Screen_Record", {{QStringLiteral("Status"), QStringLiteral("Enter")}});
     if (!screenAccessProbe)
         return;
     QPointer<ViewController> self = this;
-    screenAccessProbe([self](bool allowed) {
+    screenAccessProbe([self, hadBubble](bool allowed) {
         if (!self)
             return;
         if (allowed) {
             self->launch(kRecordKindScreen, self->screenRecorder, WindowFactories::shared().screenRecorderWindow, nullptr);
             return;
         }
-        if (self->bubbleShown && self->bubbleShown()) {
+        if (hadBubble || (self->bubbleShown && self->bubbleShown())) {
             self->hideBubble();
             return;
         }
@@ -546,6 +572,51 @@ void ViewController::carryOut(int kind, int action, const RecordDevice &device)
     }
 }
 
+// --- joining ---
+
+ExportProgressPanel *ViewController::progressPanel() const { return m_progressPanel.data(); }
+
+void ViewController::combineVideo(const QString &video, const QString &sound, RecordingCompletion::JoinDone complention)
+{
+    if (sound.isEmpty() || !QFileInfo::exists(sound)) {
+        Dispatch::main(this, [complention] { complention({}, std::nullopt); });
+        return;
+    }
+    if (m_progressPanel)
+        m_progressPanel->deleteLater();
+    m_progressPanel = ExportProgressPanel::panel();
+    m_progressPanel->setTitleString(localized("Process Video..."));
+    m_progressPanel->setWindowFlag(Qt::WindowStaysOnTopHint, true); // level 24
+    // At the top centre of the visible part of its screen.
+    QScreen *screen = m_progressPanel->screen() ? m_progressPanel->screen() : QGuiApplication::primaryScreen();
+    const QRect visible = screen ? screen->availableGeometry() : QRect();
+    const QSize size = m_progressPanel->size();
+    m_progressPanel->move(visible.x() + (visible.width() - size.width()) / 2, visible.y());
+    m_progressPanel->show();
+
+    if (!m_combiner)
+        m_combiner = std::make_unique<AVCombiner>();
+    QPointer<ViewController> self = this;
+    QPointer<ExportProgressPanel> panel = m_progressPanel;
+    m_combiner->combinerWithVideoPath(
+        video, sound, true, kAVAssetExportPresetPassthrough,
+        [panel](float progress) {
+            Dispatch::main([panel, progress] {
+                if (panel)
+                    panel->setProgress(progress);
+            });
+        },
+        [self, panel, complention](const QString &path, const MaybeError &error) {
+            Dispatch::main([self, panel, complention, path, error] {
+                complention(path, error);
+                if (panel) {
+                    panel->hide();
+                    panel->deleteLater();
+                }
+            });
+        });
+}
+
 // --- Open Recent ---
 
 void ViewController::updateOpenRecentMenuItemStatus()
@@ -563,7 +634,7 @@ void ViewController::updateOpenRecentMenuItemStatus()
         return;
     }
     item->setEnabled(true);
-    auto *menu = new QMenu();
+    auto *menu = new QMenu(this);
     for (const RecentMenuEntry &entry : recentMenuEntries(list)) {
         QAction *a = menu->addAction(entry.title);
         a->setData(entry.path);

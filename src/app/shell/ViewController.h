@@ -32,6 +32,10 @@ namespace zv {
 
 class AppDelegate;
 class AudioTabController;
+class AVCombiner;
+class AlertWindow;
+class BasePopView;
+class ExportProgressPanel;
 class SRMenuView;
 
 class ViewController : public QWidget {
@@ -45,10 +49,10 @@ public:
 
     // --- ports (see the header comment) ---
     std::function<void(std::function<void(bool allowed)>)> screenAccessProbe;
-    std::function<void(const QString &video, const QString &sound, RecordingCompletion::JoinDone done)> combineVideo;
     std::function<void(const QString &text, QWidget *anchor)> showBubble; // message bubble at a control
     std::function<void()> hideBubble;                                       // hides and drops it
     std::function<bool()> bubbleShown;
+    // (The probe and the bubble are the engine's and the kit's unless a test puts others in.)
     std::function<void()> resetAudioConfig;     // puts the user's own audio devices back
     std::function<void(const QString &file)> revealInFileManager;
     std::function<void(const QString &text)> showMessage; // a short notice to the user
@@ -96,6 +100,12 @@ public:
     // Whether this Mac-class machine can record a cabled iOS device (model-name rule).
     static bool enableiOSRecorder(const QString &modelName);
 
+    // Joins video and sound without re-encoding behind the progress panel; reports (empty, none) at once
+    // when there is no sound file. Reports on the main queue.
+    void combineVideo(const QString &video, const QString &sound, RecordingCompletion::JoinDone complention);
+    ExportProgressPanel *progressPanel() const;
+    const AVCombiner *combiner() const { return m_combiner.get(); }
+
     // Open Recent.
     void updateOpenRecentMenuItemStatus();
     void openRecentRecordFile(const QString &path);
@@ -115,7 +125,7 @@ public:
     QWidget *screenRecodCV = nullptr, *cameraRecodCV = nullptr, *iOSRecodCV = nullptr;
     QLabel *screenRecodTitleLbl = nullptr, *cameraRecodTitleLbl = nullptr, *iOSRecodTitleLbl = nullptr;
     QPushButton *screenRecodBtn = nullptr, *cameraRecodBtn = nullptr, *iOSRecordBtn = nullptr;
-    QPushButton *iOSDeviceBtn = nullptr;
+    BasePopView *iOSDeviceBtn = nullptr;
     QWidget *deviceStatusView = nullptr;
     QLabel *audioRecordTimeLbl = nullptr;
     QPushButton *audioRecordBtn = nullptr, *volumeBtn = nullptr;
@@ -148,6 +158,9 @@ private:
     RecordingControls m_controls;
     std::unique_ptr<RecordingCompletion> m_completion;
     std::shared_ptr<Player> m_recentPlayer;
+    std::unique_ptr<AVCombiner> m_combiner;
+    QPointer<ExportProgressPanel> m_progressPanel;
+    QPointer<AlertWindow> m_alertWindow;
     std::function<void()> m_allFinished;
 };
 
