@@ -3,7 +3,9 @@
 // other, also after a pause and resume.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -137,15 +139,19 @@ TEST(SoundSync, FlashAndToneStartTogetherAlsoAfterAPause)
         video = v;
         error = e;
     }));
-    // The tone starts the moment the recording's own capture shows the flash (its preview), so the
-    // test knows the picture time it has to match, whatever the repaint or the grab phase take.
-    bool previewBright = false;
-    recorder.previewLayer()->setFrameHander([&](const QImage &frame) {
-        previewBright = qGray(frame.pixel(frame.width() / 2, frame.height() / 2)) > 128;
-    });
+    // The tone starts the moment the recording's own capture has the flash: the preview layer holds the
+    // newest captured picture, read here without waiting for the event loop, so neither the repaint, the
+    // grab phase nor a busy main thread moves the tone against the picture it belongs to.
+    auto previewBright = [&] {
+        const QImage frame = recorder.previewLayer()->currentFrame();
+        return !frame.isNull() && qGray(frame.pixel(frame.width() / 2, frame.height() / 2)) > 128;
+    };
     auto blink = [&] {
         flash.setSolid(Qt::white);
-        test::waitUntil([&] { return previewBright; }, 2);
+        QElapsedTimer waited;
+        waited.start();
+        while (!previewBright() && waited.elapsed() < 3000)
+            QThread::msleep(1);
         tone.setOn(true);
         test::spin(0.4);
         flash.setSolid(Qt::black);
