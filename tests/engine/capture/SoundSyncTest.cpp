@@ -18,6 +18,7 @@ extern "C" {
 #include "QuadrantWindow.h"
 #include "TonePlayer.h"
 #include "engine/ScreenRecorder.h"
+#include "platform/capture/CaptureTypes.h"
 #include "platform/capture/DeviceRegistry.h"
 #include "platform/media/MediaReader.h"
 #include "support/EventLoop.h"
@@ -48,7 +49,7 @@ std::vector<double> flashOnsets(const QString &path)
 }
 
 // Times at which the sound rises from silence: the first loud sample (over 0.1) of a run of 5 ms
-// windows that stays loud for 15 ms after at least 50 ms of quiet; each sample timed by its decoded
+// windows that stays loud for 15 ms after at least 150 ms of quiet; each sample timed by its decoded
 // block's own presentation time.
 std::vector<double> toneOnsets(const QString &path)
 {
@@ -106,7 +107,7 @@ std::vector<double> toneOnsets(const QString &path)
         if (!loud(k) || !loud(k + 1) || !loud(k + 2) || !loud(k + 3))
             continue;
         bool quietBefore = true;
-        for (long j = k - 10; j < k && quietBefore; ++j)
+        for (long j = k - 30; j < k && quietBefore; ++j)
             quietBefore = !loud(j);
         if (quietBefore)
             out.push_back(w.firstLoud);
@@ -146,13 +147,18 @@ TEST(SoundSync, FlashAndToneStartTogetherAlsoAfterAPause)
         const QImage frame = recorder.previewLayer()->currentFrame();
         return !frame.isNull() && qGray(frame.pixel(frame.width() / 2, frame.height() / 2)) > 128;
     };
+    std::vector<double> lags;
     auto blink = [&] {
         flash.setSolid(Qt::white);
         QElapsedTimer waited;
         waited.start();
         while (!previewBright() && waited.elapsed() < 3000)
             QThread::msleep(1);
+        const double captured = captureNow();
         tone.setOn(true);
+        test::waitUntil([&] { return tone.lastOnset() > captured; }, 3);
+        // How long after the captured flash the tone really sounded: what the file has to show.
+        lags.push_back(tone.lastOnset() - captured);
         test::spin(0.4);
         flash.setSolid(Qt::black);
         tone.setOn(false);
@@ -181,8 +187,10 @@ TEST(SoundSync, FlashAndToneStartTogetherAlsoAfterAPause)
     SCOPED_TRACE("flashes " + list(flashes) + "tones " + list(tones));
     ASSERT_EQ(flashes.size(), 2u);
     ASSERT_EQ(tones.size(), 2u);
+    ASSERT_EQ(lags.size(), 2u);
     for (std::size_t i = 0; i < 2; ++i)
-        EXPECT_LE(std::abs(flashes[i] - tones[i]), 1.0 / 30) << "flash " << flashes[i] << " tone " << tones[i];
+        EXPECT_LE(std::abs(tones[i] - flashes[i] - lags[i]), 1.0 / 30)
+            << "flash " << flashes[i] << " tone " << tones[i] << " real lag " << lags[i];
     // The pause is gone from both: the second flash follows the first by the recorded time between them.
     EXPECT_NEAR(flashes[1] - flashes[0], 0.4 + 0.5 + 0.5, 0.15);
 }

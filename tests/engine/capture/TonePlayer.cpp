@@ -10,6 +10,8 @@ namespace zv::test {
 struct TonePlayer::State {
     AudioPlaybackStream stream;
     std::atomic<bool> on{false};
+    std::atomic<bool> wasOn{false};
+    std::atomic<double> onset{0};
     double phase = 0;
 };
 
@@ -26,15 +28,20 @@ bool TonePlayer::start(const QString &outputUID)
     return d->stream.start(outputUID, format, [s](void *out, std::size_t frames) {
         float *f = static_cast<float *>(out);
         const bool on = s->on.load();
+        if (on && !s->wasOn.exchange(true))
+            s->onset = audioClockNow() + kBufferSeconds;
+        if (!on)
+            s->wasOn = false;
         for (std::size_t i = 0; i < frames; ++i) {
             const float v = on ? 0.5f * float(std::sin(s->phase)) : 0.f;
             s->phase = std::fmod(s->phase + 2 * M_PI * 1000 / 48000, 2 * M_PI);
             f[2 * i] = v;
             f[2 * i + 1] = v;
         }
-    }, {}, 0.005);
+    }, {}, kBufferSeconds);
 }
 
 void TonePlayer::setOn(bool on) { d->on = on; }
+double TonePlayer::lastOnset() const { return d->onset; }
 
 } // namespace zv::test

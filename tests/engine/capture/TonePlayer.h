@@ -14,6 +14,10 @@ public:
     // Starts the (silent) stream on the output; false when the server refused it.
     bool start(const QString &outputUID);
     void setOn(bool on);
+    // The steady-clock time (seconds, the clock of captureNow) at which the last switch-on reached the
+    // output: when the first tone sample was rendered, plus the stream's buffer. 0 before.
+    double lastOnset() const;
+    static constexpr double kBufferSeconds = 0.02;
 
 private:
     struct State;
