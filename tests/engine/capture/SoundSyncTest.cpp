@@ -163,7 +163,8 @@ TEST(SoundSync, FlashAndToneStartTogetherAlsoAfterAPause)
         flash.setSolid(Qt::black);
         tone.setOn(false);
     };
-    test::spin(0.8);
+    // The first flash comes once the sound server's timing of the new record stream has settled.
+    test::spin(1.5);
     blink();
     test::spin(0.5);
     recorder.pauseRecording();
