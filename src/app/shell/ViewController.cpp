@@ -554,7 +554,10 @@ void ViewController::carryOut(int kind, int action, const RecordDevice &device)
         // The start is checked again when it runs: a second start request meanwhile must not stop it.
         Dispatch::after(1.0, this, [this] { startSoundRecording(); });
         break;
-    case StatusCommand::PauseScreen: screenRecorder->pauseAction(); break;
+    case StatusCommand::PauseScreen:
+        if (screenRecorder)
+            screenRecorder->pauseAction();
+        break;
     case StatusCommand::StopScreen:
         if (screenRecorder)
             screenRecorder->finishWithComplention(nullptr);
@@ -563,8 +566,14 @@ void ViewController::carryOut(int kind, int action, const RecordDevice &device)
         if (cameraRecorder)
             cameraRecorder->finishWithComplention(nullptr);
         break;
-    case StatusCommand::StopCableDevice: deviceRecorder->finishWithComplention(nullptr); break;
-    case StatusCommand::StopAirDevice: airDeviceRecorder->finishWithComplention(nullptr); break;
+    case StatusCommand::StopCableDevice:
+        if (deviceRecorder)
+            deviceRecorder->finishWithComplention(nullptr);
+        break;
+    case StatusCommand::StopAirDevice:
+        if (airDeviceRecorder)
+            airDeviceRecorder->finishWithComplention(nullptr);
+        break;
     case StatusCommand::StopSound:
         if (soundRecording.stop)
             soundRecording.stop();
