@@ -62,7 +62,7 @@ int main(int argc, char **argv)
              "-preset", "veryfast", "-b:v", QString::number(bitRate), "-g", "30", "-bf", "0", "-pix_fmt", "yuv420p",
              "-movflags", "frag_keyframe+empty_moov+default_base_moof", dir.filePath("reference.mp4")});
     };
-    const auto [oursSeconds, referenceSeconds] = bench::bestOf(2, ours, reference);
+    const auto [oursSeconds, referenceSeconds] = bench::bestOf(3, ours, reference);
     std::printf("encode: peak RSS %ld MB, at most %llu frames pending (bound %llu)\n", bench::peakRssMb(),
                 (unsigned long long)mostPending, (unsigned long long)bound);
     bench::printRatio("encode", oursSeconds, referenceSeconds);

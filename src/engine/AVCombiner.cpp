@@ -11,8 +11,6 @@
 namespace zv {
 namespace {
 
-bool isFile(const QString &path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
-
 // Copies the video to the output name when there is no sound to join; the completion comes on the main
 // queue with the copy's error, if any.
 void copyWithoutSound(const QString &video, const QString &output, AVCombiner::Complention complention)
@@ -33,7 +31,7 @@ bool AVCombiner::combinerWithVideoPath(const QString &videoPath, const QString &
 {
     m_props->complention = complention;
     const QString output = files::withSuffix(videoPath, QStringLiteral("-final.mp4"));
-    if (!isFile(audioPath)) {
+    if (!join::isFile(audioPath)) {
         copyWithoutSound(videoPath, output, std::move(complention));
         return false;
     }
@@ -65,7 +63,7 @@ bool AVCombiner::classCombinerWithVideoPath(const QString &videoPath, const QStr
                                             const QString &preset, Progress progress, Complention complention)
 {
     const QString output = files::withSuffix(videoPath, QStringLiteral("-final.mp4"));
-    if (!isFile(audioPath)) {
+    if (!join::isFile(audioPath)) {
         copyWithoutSound(videoPath, output, std::move(complention));
         return false;
     }
@@ -89,7 +87,7 @@ bool AVCombiner::separateAudioFromVideo(const QString &videoPath, const QString 
 
 bool AVCombiner::classSeparateAudioFromVideo(const QString &videoPath, const QString &audioPath, Complention complention)
 {
-    if (!isFile(videoPath))
+    if (!join::isFile(videoPath))
         return false;
     const QString output = audioPath.isEmpty() ? files::withSuffix(videoPath, QStringLiteral("-final.m4a")) : audioPath;
     Dispatch::global([videoPath, output, complention = std::move(complention)] {

@@ -19,8 +19,6 @@
 namespace zv {
 namespace {
 
-bool isFile(const QString &path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
-
 void reportNow(const AVCombiner::Complention &complention, const QString &path, const MaybeError &error)
 {
     if (complention)
@@ -108,7 +106,7 @@ bool AVCombiner::compressVideoPath(const QString &videoPath, const QString &audi
                                    QSizeF videoSize, float fps, unsigned compress, Progress progress,
                                    Complention complention)
 {
-    const bool withSoundFile = isFile(audioPath);
+    const bool withSoundFile = join::isFile(audioPath);
     const bool intoItself = files::sameFile(toPath, videoPath) || (withSoundFile && files::sameFile(toPath, audioPath));
 
     if (compress == 0 && !withSoundFile) {

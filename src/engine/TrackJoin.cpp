@@ -5,6 +5,8 @@
 #include "platform/media/MediaInfo.h"
 #include "platform/media/Remux.h"
 
+#include <QFileInfo>
+
 namespace zv::join {
 namespace {
 constexpr double kShortestTrack = 0.1;
@@ -28,6 +30,8 @@ struct Poll : std::enable_shared_from_this<Poll> {
     }
 };
 } // namespace
+
+bool isFile(const QString &path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
 
 MaybeError planJoin(const QString &video, const QString &sound, Plan &plan)
 {

@@ -10,6 +10,9 @@
 
 namespace zv::join {
 
+// A sound or video file to read: a non-empty path naming a regular file.
+bool isFile(const QString &path);
+
 struct Plan {
     bool withVideo = false;
     bool withSound = false;

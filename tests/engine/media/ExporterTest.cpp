@@ -6,6 +6,9 @@
 
 #include <QDir>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 using namespace zv;
@@ -198,6 +201,36 @@ TEST(Exporter, UnreadableOrTruncatedInputsFailWithoutTouchingTheDestination)
     QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
     for (const QString &name : left)
         EXPECT_FALSE(name.startsWith('.')) << name.toStdString();
+}
+
+TEST(Exporter, AWriterFailingMidwayEndsTheExportWithAnError)
+{
+    QTemporaryDir dir;
+    const QString video = dir.filePath("rec.mp4"), dest = dir.filePath("dest.mp4");
+    ClipSpec spec;
+    spec.size = {640, 480};
+    spec.frames = 90;
+    spec.noise = true;
+    ASSERT_FALSE(makeClip(video, spec));
+    writeBytes(dest, "an older export");
+    // The disk fills up while the picture is re-encoded (a file-size limit stands in for it).
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 24 * 1024;
+    setrlimit(RLIMIT_FSIZE, &small);
+    JoinWatch watch;
+    const bool started = AVCombiner::compressVideoPath(video, QString(), dest, QSizeF(640, 480), 30, 1, watch.onProgress(),
+                                                       watch.onCompletion());
+    const bool ended = waitUntil([&] { return watch.completions > 0; }, 120);
+    setrlimit(RLIMIT_FSIZE, &old);
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(watch.error);
+    EXPECT_TRUE(watch.progressWellFormed());
+    EXPECT_EQ(fileBytes(dest), "an older export");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
 TEST(Exporter, DestinationOnAnotherFileSystem)
