@@ -97,9 +97,12 @@ void AVEncoder::startSession()
     std::thread([self = shared_from_this()] { self->drain(); }).detach();
 }
 
-std::uint64_t AVEncoder::takeIndex()
+std::optional<std::uint64_t> AVEncoder::takeIndex()
 {
     std::unique_lock lock(m_mutex);
+    // Before startSession there is no drain; starting empties the store anyway.
+    if (!m_started)
+        return std::nullopt;
     m_space.wait(lock, [&] { return m_ended || m_processIndex.load() - m_counter < m_maxPending; });
     return m_processIndex.fetch_add(1);
 }
@@ -119,9 +122,11 @@ void AVEncoder::encodeFrameWithImage(const QImage &image, MediaTime time)
 {
     if (m_isStop)
         return;
-    const std::uint64_t index = takeIndex();
+    const std::optional<std::uint64_t> index = takeIndex();
+    if (!index)
+        return;
     const float seconds = time.secondsFloat();
-    m_pool([self = shared_from_this(), image, index, seconds] {
+    m_pool([self = shared_from_this(), image, index = *index, seconds] {
         Entry entry;
         entry.buffer = self->pixelBufferFromImage(image);
         entry.object = BufferObject::objectForPixbuffer(entry.buffer);
@@ -139,7 +144,8 @@ void AVEncoder::encodeFrameWithBuffer(const std::shared_ptr<BufferObject> &objec
     object->setDuration(seconds);
     // The entry keeps its own time and buffer: the same object queued again with another time must not
     // change the frame already waiting.
-    store(takeIndex(), Entry{object, object->pixBuffer(), seconds});
+    if (const auto index = takeIndex())
+        store(*index, Entry{object, object->pixBuffer(), seconds});
 }
 
 void AVEncoder::finishSessionWithHander(FinishedHander hander)

@@ -31,6 +31,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace zv {
 
@@ -55,7 +56,8 @@ public:
 
     // Starts writing at time zero and starts the drain. A second call does nothing.
     void startSession();
-    // Queues an image; it is converted on the worker pool. Ignored after finishSessionWithHander.
+    // Queues an image; it is converted on the worker pool. Ignored before startSession and after
+    // finishSessionWithHander.
     void encodeFrameWithImage(const QImage &image, MediaTime time);
     // Queues a ready frame (its buffer as it is now); the object's duration is set to the time in
     // seconds. Ignored for a null object and after finishSessionWithHander.
@@ -99,7 +101,7 @@ private:
     AVEncoder(QString filePath, QSizeF videoSize, float fps, int bufferFormat);
     PixelBuffer pixelBufferFromImage(const QImage &image) const;
     void store(std::uint64_t index, Entry entry);
-    std::uint64_t takeIndex();
+    std::optional<std::uint64_t> takeIndex();
     void drain();
     void append(const Entry &entry);
 

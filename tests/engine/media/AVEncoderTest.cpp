@@ -136,6 +136,8 @@ TEST(AVEncoder, FinishingWithoutFramesStillReportsOnce)
     QTemporaryDir dir;
     auto encoder = AVEncoder::encoderWithFilePath(dir.filePath("empty.mp4"), QSizeF(320, 240));
     ASSERT_TRUE(encoder);
+    for (int i = 0; i < 100; ++i) // before the start: dropped, and never blocking the feeder
+        encoder->encodeFrameWithImage(indexImage(i, {320, 240}), MediaTime{i, 30});
     encoder->startSession();
     encoder->startSession(); // a second start does nothing (and does not hang)
     Finish finish;
@@ -145,6 +147,7 @@ TEST(AVEncoder, FinishingWithoutFramesStillReportsOnce)
     EXPECT_EQ(finish.calls, 1);
     EXPECT_EQ(finish.path, dir.filePath("empty.mp4"));
     EXPECT_FALSE(finish.error);
+    EXPECT_TRUE(decodeFrameIndices(dir.filePath("empty.mp4")).empty());
 }
 
 struct GeometryCase {
