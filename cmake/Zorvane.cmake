@@ -51,13 +51,21 @@ function(zv_test name)
   target_link_libraries(${name} PRIVATE zv_test_support ${A_DEPS})
   target_compile_options(${name} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/QtPrinters.h)
   set(props ENVIRONMENT "QT_QPA_PLATFORM=${A_QPA}" TIMEOUT ${A_TIMEOUT})
-  if(A_LOCK)
-    list(JOIN A_LOCK "\\;" locks)
-    list(APPEND props RESOURCE_LOCK "${locks}")
-  endif()
   if(A_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ${props})
+  if(A_LOCK)
+    # The discovered tests' properties pass through a flat argument list, which cannot carry a list value
+    # such as "xserver;pulse". The locks are set by a second include file that ctest reads after the one
+    # that discovers the tests (it defines ${name}_TESTS).
+    list(JOIN A_LOCK ";" locks)
+    set(lock_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_locks.cmake")
+    file(WRITE "${lock_file}"
+         "foreach(t IN LISTS ${name}_TESTS)\n"
+         "  set_tests_properties(\"\${t}\" PROPERTIES RESOURCE_LOCK \"${locks}\")\n"
+         "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${lock_file}")
+  endif()
 endfunction()
