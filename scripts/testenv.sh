@@ -61,11 +61,14 @@ PA
 }
 
 zv_env_stop() {
+  # Runs from EXIT traps, also under `set -e`: every step may fail (a daemon already gone) without
+  # changing the caller's exit status.
   local p
-  for p in "${ZV_ENV_PIDS[@]:-}"; do [ -n "$p" ] && kill "$p" 2>/dev/null; done
+  for p in "${ZV_ENV_PIDS[@]:-}"; do [ -n "$p" ] && kill "$p" 2>/dev/null || true; done
   sleep 0.2
-  for p in "${ZV_ENV_PIDS[@]:-}"; do [ -n "$p" ] && kill -9 "$p" 2>/dev/null; done
-  for p in "${ZV_ENV_PIDS[@]:-}"; do [ -n "$p" ] && wait "$p" 2>/dev/null; done
-  [ -n "${ZV_ENV_DIR:-}" ] && rm -rf "$ZV_ENV_DIR"
+  for p in "${ZV_ENV_PIDS[@]:-}"; do [ -n "$p" ] && kill -9 "$p" 2>/dev/null || true; done
+  for p in "${ZV_ENV_PIDS[@]:-}"; do [ -n "$p" ] && wait "$p" 2>/dev/null || true; done
+  if [ -n "${ZV_ENV_DIR:-}" ]; then rm -rf "$ZV_ENV_DIR" || true; fi
   ZV_ENV_PIDS=()
+  return 0
 }
