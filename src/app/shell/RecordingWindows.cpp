@@ -3,6 +3,7 @@
 #include "app/shell/WindowFactories.h"
 
 #include "app/services/settings/GeneralSettingWindow.h"
+#include "player/PlayWindow.h"
 #include "screen/window/ScreenRecorderWindow.h"
 
 namespace zv {
@@ -20,6 +21,7 @@ void WindowFactories::registerBuiltWindows()
         return std::shared_ptr<Recorder>(ScreenRecorderWindow::window(),
                                          [](Recorder *w) { static_cast<ScreenRecorderWindow *>(w)->deleteLater(); });
     };
+    shared().playWindowWithFile = [](const QString &f) -> std::shared_ptr<Player> { return PlayWindow::windowWithFile(f); };
 }
 
 } // namespace zv

@@ -1,0 +1,241 @@
+// The libmpv engine and the window on real clips whose frames show their own index (30 frames a second,
+// so index / 30 is the frame's time): rates both ways, exact scrubbing, a separate sound file in step,
+// the ends, a broken file, and the window's picture on the display.
+#include "player/PlayWindow.h"
+#include "player/playback/MpvMoviePlayer.h"
+#include "support/EventLoop.h"
+#include "support/MediaFixtures.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace zv;
+using namespace zv::test;
+
+namespace {
+
+constexpr double kFps = 30;
+
+std::unique_ptr<MpvMoviePlayer> quietEngine()
+{
+    return std::make_unique<MpvMoviePlayer>(QList<QPair<QString, QString>>{{"ao", "null"}});
+}
+
+class Playback : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir = new QTemporaryDir;
+        clip = dir->filePath("clip.mp4");
+        ClipSpec spec;
+        spec.size = QSize(320, 240);
+        spec.frames = 300; // 10 s
+        ASSERT_FALSE(makeClip(clip, spec));
+        sound = dir->filePath("sound.m4a");
+        ASSERT_FALSE(makeTone(sound, 10, 440));
+    }
+    static void TearDownTestSuite() { delete dir; }
+    void SetUp() override { PlayWindow::setEngineMaker([] { return quietEngine(); }); }
+    void TearDown() override { PlayWindow::setEngineMaker(nullptr); }
+
+    // The index the engine's latest picture shows, rendered at the video's own size.
+    static int shownIndex(MoviePlayer &player)
+    {
+        player.setOutputSize(player.videoSize());
+        return readIndex(player.currentFrame());
+    }
+    static bool waitForIndex(MoviePlayer &player, const std::function<bool(int)> &pred, double seconds = 20)
+    {
+        return waitUntil([&] { const int i = shownIndex(player); return i >= 0 && pred(i); }, seconds);
+    }
+    static bool seekAndWait(MoviePlayer &player, double t)
+    {
+        bool done = false, finished = false;
+        player.seek(t, 0.01, 0.01, [&](bool f) { done = true; finished = f; });
+        return waitUntil([&] { return done; }, 20) && finished;
+    }
+
+    static QTemporaryDir *dir;
+    static QString clip, sound;
+};
+QTemporaryDir *Playback::dir = nullptr;
+QString Playback::clip, Playback::sound;
+
+TEST_F(Playback, OpensPausedAtTheFirstFrame)
+{
+    auto player = quietEngine();
+    ASSERT_FALSE(player->open(clip));
+    EXPECT_EQ(player->videoSize(), QSize(320, 240));
+    EXPECT_NEAR(player->duration(), 10.0, 0.1);
+    ASSERT_TRUE(waitForIndex(*player, [](int i) { return i == 0; }));
+    spin(0.3);
+    EXPECT_EQ(shownIndex(*player), 0);
+    EXPECT_EQ(player->rate(), 0);
+}
+
+// Each rate moves the shown picture by rate x the time that passed, in its direction.
+TEST_F(Playback, RatesMoveThePictureBothWays)
+{
+    struct Case { double rate; double from; };
+    for (const Case c : {Case{1, 1.0}, Case{2, 1.0}, Case{4, 1.0}, Case{-1, 8.0}, Case{-2, 8.0}}) {
+        SCOPED_TRACE(c.rate);
+        auto player = quietEngine();
+        ASSERT_FALSE(player->open(clip));
+        ASSERT_TRUE(seekAndWait(*player, c.from));
+        ASSERT_TRUE(waitForIndex(*player, [&](int i) { return std::abs(i - int(c.from * kFps)) <= 1; }));
+        const int start = shownIndex(*player);
+        const double t0 = player->currentTime();
+        QElapsedTimer clock;
+        clock.start();
+        player->setRate(c.rate);
+        // At least a second of movie time, in the rate's direction.
+        ASSERT_TRUE(waitUntil([&] { return (player->currentTime() - t0) * (c.rate > 0 ? 1 : -1) > 1.0; }, 30));
+        player->setRate(0);
+        const double wall = clock.elapsed() / 1000.0;
+        spin(0.3);
+        const double moved = player->currentTime() - t0;
+        EXPECT_GT(moved * c.rate, 0) << "moved " << moved;
+        // Never faster than the rate asks (a loaded machine may be slower).
+        EXPECT_LE(std::fabs(moved), std::fabs(c.rate) * wall + 0.3);
+        ASSERT_TRUE(waitForIndex(*player, [&](int i) { return std::abs(i / kFps - player->currentTime()) < 0.1; }));
+        EXPECT_EQ((shownIndex(*player) - start > 0), c.rate > 0);
+    }
+}
+
+TEST_F(Playback, ExactSeeksLandOnTheFrame)
+{
+    auto player = quietEngine();
+    ASSERT_FALSE(player->open(clip));
+    for (double t : {5.0, 2.5, 9.9, 0.0}) {
+        SCOPED_TRACE(t);
+        ASSERT_TRUE(seekAndWait(*player, t));
+        EXPECT_NEAR(player->currentTime(), t, 0.034);
+        ASSERT_TRUE(waitForIndex(*player, [&](int i) { return std::abs(i - int(std::lround(t * kFps))) <= 1; }));
+    }
+}
+
+// Forward past the last frame and backward to the first both stop the engine and say so once.
+TEST_F(Playback, BothEndsStopPlayback)
+{
+    for (const double rate : {4.0, -4.0}) {
+        SCOPED_TRACE(rate);
+        auto player = quietEngine();
+        ASSERT_FALSE(player->open(clip));
+        ASSERT_TRUE(seekAndWait(*player, rate > 0 ? 8.5 : 1.5));
+        int ends = 0;
+        QObject::connect(player.get(), &MoviePlayer::reachedEnd, [&] { ++ends; });
+        player->setRate(rate);
+        ASSERT_TRUE(waitUntil([&] { return ends > 0; }, 30));
+        EXPECT_EQ(player->rate(), 0);
+        const double at = player->currentTime();
+        spin(0.5);
+        EXPECT_EQ(ends, 1);
+        EXPECT_NEAR(player->currentTime(), at, 0.05) << "still moving after the end";
+        EXPECT_NEAR(at, rate > 0 ? 10.0 : 0.0, 0.2);
+    }
+}
+
+TEST_F(Playback, SeparateSoundPlaysInStep)
+{
+    auto player = quietEngine();
+    ASSERT_FALSE(player->open(clip));
+    ASSERT_TRUE(player->addSound(sound));
+    EXPECT_TRUE(player->hasSeparateSound());
+    ASSERT_TRUE(waitUntil([&] { return player->separateSoundPlaying(); }, 20));
+    ASSERT_TRUE(seekAndWait(*player, 3.0));
+    player->setRate(1);
+    ASSERT_TRUE(waitUntil([&] { return player->currentTime() > 4.5; }, 30));
+    EXPECT_NEAR(player->soundTime(), player->currentTime(), 0.2);
+    player->setRate(2);
+    ASSERT_TRUE(waitUntil([&] { return player->currentTime() > 6.5; }, 30));
+    EXPECT_NEAR(player->soundTime(), player->currentTime(), 0.25);
+    player->setRate(0);
+    // A seek takes the sound along.
+    ASSERT_TRUE(seekAndWait(*player, 2.0));
+    player->setRate(1);
+    ASSERT_TRUE(waitUntil([&] { return player->currentTime() > 2.5; }, 30));
+    EXPECT_NEAR(player->soundTime(), player->currentTime(), 0.2);
+
+    auto other = quietEngine();
+    ASSERT_FALSE(other->open(clip));
+    const QString junk = dir->filePath("junk.m4a");
+    QFile f(junk);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a sound file");
+    f.close();
+    EXPECT_FALSE(other->addSound(junk));
+    EXPECT_FALSE(other->hasSeparateSound());
+}
+
+TEST_F(Playback, BrokenFileIsReportedInTheWindow)
+{
+    const QString broken = dir->filePath("broken.mp4");
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    for (const QString &path : {broken, dir->filePath("missing.mp4")}) {
+        auto window = PlayWindow::windowWithFile(path);
+        EXPECT_FALSE(window->failureText().isEmpty()) << path.toStdString();
+        EXPECT_FALSE(window->playBtn()->isEnabled());
+        window->playAction();
+        EXPECT_EQ(window->player()->rate(), 0);
+    }
+}
+
+// The window plays, scrubs to the half and shows its timeline on the display.
+TEST_F(Playback, WindowScrubsAndShowsItsTimeline)
+{
+    auto window = PlayWindow::windowWithFile(clip);
+    ASSERT_TRUE(window->failureText().isEmpty());
+    window->present();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    MoviePlayer &player = *window->player();
+
+    window->playAction();
+    ASSERT_TRUE(waitUntil([&] { return player.currentTime() > 0.5; }, 30));
+    EXPECT_EQ(window->rate(), 1);
+
+    window->playAction();
+    EXPECT_EQ(player.rate(), 0);
+    // A press at the middle of the track (the pointer over the band) seeks to the half.
+    const QPoint inBand = window->timeLineCV()->mapTo(window.get(), QPoint(window->width() / 2, 0));
+    QTest::mouseMove(window.get(), QPoint(window->width() / 2, inBand.y() + 30));
+    window->trackPointer(window->mapToGlobal(QPoint(window->width() / 2, inBand.y() + 30)));
+    const QRect track = window->timeLineView()->geometry();
+    const QPoint onTrack = window->timeLineCV()->mapTo(window.get(), QPoint(window->width() / 2, track.center().y()));
+    QTest::mousePress(window.get(), Qt::LeftButton, {}, onTrack);
+    EXPECT_TRUE(window->isDraging());
+    QTest::mouseRelease(window.get(), Qt::LeftButton, {}, onTrack);
+    EXPECT_FALSE(window->isDraging());
+    ASSERT_TRUE(waitUntil([&] { return std::fabs(player.currentTime() - 5.0) < 0.05; }, 20));
+    ASSERT_TRUE(waitForIndex(player, [](int i) { return std::abs(i - 150) <= 1; }));
+    window->updateTimeLineMainThread();
+    EXPECT_EQ(window->timeLineLbl()->text(), "00:00:05/00:00:10");
+
+    // The picture on the display: the window's own grab holds the frame's bars above the bar, the
+    // filled part of the track to the middle, and the unfilled rest.
+    QTest::qWait(300);
+    const QImage shot = window->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    const QPoint trackInWindow = window->timeLineView()->mapTo(window.get(), QPoint(0, window->timeLineView()->height() / 2));
+    const QColor filled = shot.pixelColor(window->width() / 4, trackInWindow.y());
+    const QColor rest = shot.pixelColor(window->width() * 3 / 4, trackInWindow.y());
+    EXPECT_GT(filled.blue(), filled.red() + 60) << "filled part of the track";
+    EXPECT_LT(std::abs(rest.red() - rest.blue()), 40) << "unfilled track is grey";
+    const QImage picture = shot.copy(window->playView()->geometry());
+    // The frame's 12 bars fill the picture's width at this window's aspect.
+    const int index = readIndex(picture.copy(picture.rect().adjusted(0, 40, 0, -60)));
+    EXPECT_NEAR(index, 150, 1);
+    shot.save(QDir::temp().filePath("zv-player-window.png"));
+}
+
+} // namespace
