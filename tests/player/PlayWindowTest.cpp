@@ -2,11 +2,13 @@
 // of the movie in two windows, pointer tracking, a file that fails, and closing with the prompt.
 #include "FakeMoviePlayer.h"
 #include "app/services/settings/GeneralSettingWindow.h"
+#include "app/shell/WindowFactories.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/UserDefaults.h"
 #include "player/PlayWindow.h"
 #include "player/PromptAlertWindow.h"
 #include "support/EventLoop.h"
+#include "ui/alerts/AlertWindow.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -84,6 +86,43 @@ TEST_F(PlayWindowTest, OpensPausedAtTheStartWithItsNames)
     EXPECT_TRUE(w->hasAudioPlayer());
     w->setFps(25);
     EXPECT_EQ(w->fps(), 25);
+}
+
+// The shell's completion road reaches the player through its registered factory.
+TEST_F(PlayWindowTest, TheShellOpensItThroughItsFactory)
+{
+    WindowFactories::registerBuiltWindows();
+    ASSERT_TRUE(WindowFactories::shared().playWindowWithFile);
+    std::shared_ptr<Player> player = WindowFactories::shared().playWindowWithFile("/tmp/zv-player/final.mp4");
+    auto *window = dynamic_cast<PlayWindow *>(player.get());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->fileURL(), "/tmp/zv-player/final.mp4");
+    EXPECT_FALSE(window->isVisible());
+    player->setAudioURL("/tmp/zv-player/final.m4a");
+    EXPECT_EQ(engines.back()->sound, "/tmp/zv-player/final.m4a");
+    player->autoPlay();
+    EXPECT_EQ(engines.back()->rate(), 1);
+}
+
+// The folder tip appears a second after the first player window the user ever opens, and never again;
+// the key is stored before the bubble shows.
+TEST_F(PlayWindowTest, TheTipShowsInTheFirstWindowOnly)
+{
+    UserDefaults::standard().remove("playwindowAlertKey");
+    PlayWindow *first = open();
+    first->show();
+    EXPECT_EQ(UserDefaults::standard().object("playwindowAlertKey").toString(), "YES");
+    EXPECT_EQ(AlertWindow::current(), nullptr);
+    clock.advance(1.0);
+    AlertWindow *tip = AlertWindow::current();
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->alertString(), "The video has been saved. \nClick here to open it in Finder.");
+    tip->hidden();
+    QApplication::processEvents();
+
+    open()->show();
+    clock.advance(1.5);
+    EXPECT_EQ(AlertWindow::current(), nullptr);
 }
 
 TEST_F(PlayWindowTest, TransportDrivesTheEngineAndTheBadge)
