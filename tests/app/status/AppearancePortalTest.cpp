@@ -1,0 +1,96 @@
+// The idle icon follows the desktop's colour scheme as a settings portal of our own reports it on the
+// private session bus: read at start, then changed through SettingChanged.
+#include "app/services/status/DesktopAppearance.h"
+#include "app/services/status/OTStatusBar.h"
+#include "engine/GeneralSettings.h"
+#include "engine/foundation/FakeHotKeys.h"
+#include "platform/core/UserDefaults.h"
+#include "support/EventLoop.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace zv;
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
+
+class FakePortal : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+public:
+    explicit FakePortal(uint scheme) : scheme(scheme) {}
+    uint scheme;
+    int reads = 0;
+public slots:
+    Q_SCRIPTABLE QDBusVariant Read(const QString &nameSpace, const QString &key)
+    {
+        ++reads;
+        if (nameSpace != "org.freedesktop.appearance" || key != "color-scheme")
+            return QDBusVariant(QString());
+        // Older portals wrap the value in one more variant.
+        return QDBusVariant(QVariant::fromValue(QDBusVariant(scheme)));
+    }
+};
+
+struct PortalOnBus {
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "zv-fake-portal");
+    FakePortal portal;
+    explicit PortalOnBus(uint scheme) : portal(scheme)
+    {
+        EXPECT_TRUE(bus.registerObject(kPath, &portal, QDBusConnection::ExportScriptableSlots));
+        EXPECT_TRUE(bus.registerService(kService));
+    }
+    ~PortalOnBus()
+    {
+        bus.unregisterService(kService);
+        bus.unregisterObject(kPath);
+        QDBusConnection::disconnectFromBus("zv-fake-portal");
+    }
+    void change(uint scheme)
+    {
+        QDBusMessage signal = QDBusMessage::createSignal(kPath, kInterface, "SettingChanged");
+        signal << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
+               << QVariant::fromValue(QDBusVariant(scheme));
+        EXPECT_TRUE(bus.send(signal));
+    }
+};
+
+} // namespace
+
+TEST(AppearancePortal, TheIdleIconFollowsTheColourScheme)
+{
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "no session bus";
+    PortalOnBus portal(1); // prefers dark
+    QTemporaryDir dir;
+    UserDefaults store(dir.filePath("d.ini"));
+    test::FakeHotKeys keys;
+    GeneralSettings settings(store, dir.filePath("base"));
+    OTStatusBar bar(settings);
+    bar.setRecordtype(0);
+    ASSERT_TRUE(test::waitUntil([&] { return bar.iconName() == "top_ic_normal_darkmodel.pdf"; }, 30));
+    EXPECT_GE(portal.portal.reads, 1);
+
+    portal.change(2); // prefers light
+    ASSERT_TRUE(test::waitUntil([&] { return bar.iconName() == "top_ic_normal.pdf"; }, 30));
+    portal.change(1);
+    ASSERT_TRUE(test::waitUntil([&] { return bar.iconName() == "top_ic_normal_darkmodel.pdf"; }, 30));
+}
+
+TEST(AppearancePortal, ValuesThatAreNotAColourSchemeChangeNothing)
+{
+    EXPECT_EQ(DesktopAppearance::darkFromPortalValue(QVariant::fromValue(QDBusVariant(1u))), true);
+    EXPECT_EQ(DesktopAppearance::darkFromPortalValue(QVariant(0u)), false);
+    EXPECT_EQ(DesktopAppearance::darkFromPortalValue(QVariant(2u)), false);
+    EXPECT_EQ(DesktopAppearance::darkFromPortalValue(QVariant(QStringLiteral("1"))), std::nullopt);
+    EXPECT_EQ(DesktopAppearance::darkFromPortalValue(QVariant()), std::nullopt);
+}
+
+#include "AppearancePortalTest.moc"

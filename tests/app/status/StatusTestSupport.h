@@ -1,0 +1,42 @@
+#pragma once
+// Shared pieces of the status-item tests: a receiver whose senders the test sets, the handler's calls
+// as plain records, and devices.
+#include "app/services/RecordDevice.h"
+#include "app/services/devices/ConnectedSenders.h"
+#include "app/services/status/OTStatusBar.h"
+
+#include <QList>
+#include <QString>
+
+#include <ostream>
+#include <vector>
+
+namespace zv::test {
+
+struct FakeReceiver final : ConnectedSenders {
+    QList<RecordDevice> open;
+    QList<RecordDevice> connectClients() const override { return open; }
+};
+
+inline RecordDevice cable(const QString &name) { return {RecordDevice::Type::Capture, "usb-" + name, name}; }
+inline RecordDevice sender(const QString &name) { return {RecordDevice::Type::Air, "air-" + name, name}; }
+
+struct Request {
+    int kind, action;
+    QString device; // identity, empty for none
+    bool operator==(const Request &o) const { return kind == o.kind && action == o.action && device == o.device; }
+};
+inline void PrintTo(const Request &r, std::ostream *os)
+{
+    *os << '(' << r.kind << ", " << r.action << ", " << (r.device.isEmpty() ? "nil" : r.device.toStdString()) << ')';
+}
+
+// Records every request the status item sends.
+inline void recordRequests(OTStatusBar &bar, std::vector<Request> &into)
+{
+    bar.hander = [&into](int kind, int action, const RecordDevice &device) {
+        into.push_back({kind, action, device.isNone() ? QString() : device.identity});
+    };
+}
+
+} // namespace zv::test
