@@ -3,12 +3,8 @@
 #include "StatusTestSupport.h"
 
 #include "app/services/status/HotKeyMatch.h"
-#include "engine/GeneralSettings.h"
-#include "engine/foundation/FakeHotKeys.h"
-#include "platform/core/UserDefaults.h"
 #include "platform/desktop/GlobalHotKeys.h"
 
-#include <QTemporaryDir>
 
 #include <X11/keysym.h>
 
@@ -19,15 +15,8 @@ using namespace zv::test;
 
 namespace {
 
-class StatusHotKeys : public ::testing::Test {
+class StatusHotKeys : public StatusItemTest {
 protected:
-    QTemporaryDir dir;
-    UserDefaults store{dir.filePath("d.ini")};
-    FakeHotKeys keys;
-    GeneralSettings settings{store, dir.filePath("base")};
-    OTStatusBar bar{settings};
-    std::vector<Request> requests;
-    void SetUp() override { recordRequests(bar, requests); }
     void startScreenRecording()
     {
         bar.setRecordtype(1);

@@ -5,16 +5,12 @@
 #include "app/services/RecordKind.h"
 #include "app/services/status/RecordTimeText.h"
 #include "app/services/status/StatusControlWindow.h"
-#include "engine/GeneralSettings.h"
-#include "engine/foundation/FakeHotKeys.h"
-#include "platform/core/UserDefaults.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSystemTrayIcon>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -47,17 +43,7 @@ QStringList rows(QMenu *menu, const QString &indent = {})
     return out;
 }
 
-class StatusMenu : public ::testing::Test {
-protected:
-    QTemporaryDir dir;
-    UserDefaults store{dir.filePath("d.ini")};
-    FakeHotKeys keys;
-    GeneralSettings settings{store, dir.filePath("base")};
-    FakeReceiver receiver;
-    OTStatusBar bar{settings, &receiver};
-    std::vector<Request> requests;
-    void SetUp() override { recordRequests(bar, requests); }
-};
+using StatusMenu = StatusItemTest;
 
 struct MenuCase {
     const char *name;

@@ -8,6 +8,7 @@
 #include "engine/GeneralSettings.h"
 #include "platform/core/UserDefaults.h"
 #include "support/EventLoop.h"
+#include "support/XTestClient.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -16,78 +17,14 @@
 #include <QTemporaryDir>
 #include <QWindow>
 
-#include <xcb/xcb.h>
-#include <xcb/xcb_keysyms.h>
-#include <xcb/xtest.h>
-
 #include <X11/keysym.h>
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <cstring>
 
 using namespace zv;
 using namespace zv::test;
 
 namespace {
-
-// Another X client: presses keys through XTEST, tries grabs of its own, sets root properties.
-class OtherClient {
-public:
-    OtherClient() : conn(xcb_connect(nullptr, nullptr)), syms(xcb_key_symbols_alloc(conn))
-    {
-        root = xcb_setup_roots_iterator(xcb_get_setup(conn)).data->root;
-    }
-    ~OtherClient()
-    {
-        xcb_key_symbols_free(syms);
-        xcb_disconnect(conn);
-    }
-    bool ok() const { return !xcb_connection_has_error(conn); }
-    xcb_keycode_t code(xcb_keysym_t sym)
-    {
-        xcb_keycode_t *codes = xcb_key_symbols_get_keycode(syms, sym);
-        const xcb_keycode_t c = codes ? codes[0] : 0;
-        std::free(codes);
-        return c;
-    }
-    void key(xcb_keysym_t sym, bool down)
-    {
-        xcb_test_fake_input(conn, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code(sym), XCB_CURRENT_TIME, root, 0, 0, 0);
-        xcb_flush(conn);
-    }
-    void chord(xcb_keysym_t modifier, xcb_keysym_t sym)
-    {
-        key(modifier, true);
-        key(sym, true);
-        key(sym, false);
-        key(modifier, false);
-        sync();
-    }
-    void sync() { std::free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr)); }
-    bool canGrab(xcb_keysym_t sym, std::uint16_t mods)
-    {
-        xcb_generic_error_t *e = xcb_request_check(
-            conn, xcb_grab_key_checked(conn, 0, root, mods, code(sym), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-        const bool free = !e;
-        std::free(e);
-        if (free)
-            xcb_ungrab_key(conn, code(sym), root, mods);
-        sync();
-        return free;
-    }
-    xcb_atom_t atom(const char *name)
-    {
-        xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(conn, xcb_intern_atom(conn, 0, std::strlen(name), name), nullptr);
-        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(r);
-        return a;
-    }
-    xcb_connection_t *conn;
-    xcb_key_symbols_t *syms;
-    xcb_window_t root = 0;
-};
 
 // The screen-recording window as far as the status item sees it.
 struct TestScreenRecording {
@@ -123,7 +60,7 @@ protected:
     GeneralSettings settings{store, dir.filePath("base")};
     OTStatusBar bar{settings};
     TestScreenRecording window{bar};
-    OtherClient client;
+    XTestClient client;
     std::vector<Request> requests;
 };
 

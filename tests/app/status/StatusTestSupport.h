@@ -4,9 +4,15 @@
 #include "app/services/RecordDevice.h"
 #include "app/services/devices/ConnectedSenders.h"
 #include "app/services/status/OTStatusBar.h"
+#include "engine/GeneralSettings.h"
+#include "engine/foundation/FakeHotKeys.h"
+#include "platform/core/UserDefaults.h"
 
 #include <QList>
 #include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include <ostream>
 #include <vector>
@@ -38,5 +44,19 @@ inline void recordRequests(OTStatusBar &bar, std::vector<Request> &into)
         into.push_back({kind, action, device.isNone() ? QString() : device.identity});
     };
 }
+
+// A status item of its own on private settings, with hot keys that are only recorded and a receiver
+// whose senders the test sets.
+class StatusItemTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    UserDefaults store{dir.filePath("d.ini")};
+    FakeHotKeys keys;
+    GeneralSettings settings{store, dir.filePath("base")};
+    FakeReceiver receiver;
+    OTStatusBar bar{settings, &receiver};
+    std::vector<Request> requests;
+    void SetUp() override { recordRequests(bar, requests); }
+};
 
 } // namespace zv::test

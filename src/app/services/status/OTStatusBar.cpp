@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
@@ -65,6 +66,11 @@ OTStatusBar::OTStatusBar(GeneralSettings &settings, const ConnectedSenders *rece
     m_notificationObser = NotificationCenter::defaultCenter().addObserver(
         QString::fromLatin1(kHotKeyReceivedNotificationKey), [this](const Notification &n) { onHotKey(n); }, this);
     fullScreenBackdrop = [] { return otherFullScreenOnMainDisplay(); };
+    // A click on the icon opens its menu too, as the right button does (trays differ in what they do).
+    connect(m_mainItem, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger && m_mainItem->contextMenu())
+            m_mainItem->contextMenu()->popup(QCursor::pos());
+    });
 }
 
 OTStatusBar::~OTStatusBar()
@@ -358,53 +364,38 @@ void OTStatusBar::activateApplication()
     }
 }
 
-void OTStatusBar::screenRecordAction()
+void OTStatusBar::request(int kind, int action, const RecordDevice &device)
 {
     activateApplication();
     if (hander)
-        hander(kRecordKindScreen, kStatusActionStart, {});
+        hander(kind, action, device);
 }
 
-void OTStatusBar::cameraRecordAction()
-{
-    activateApplication();
-    if (hander)
-        hander(kRecordKindCamera, kStatusActionStart, {});
-}
+void OTStatusBar::screenRecordAction() { request(kRecordKindScreen, kStatusActionStart); }
 
-void OTStatusBar::audioRecordAction()
-{
-    activateApplication();
-    if (hander)
-        hander(kRecordKindSoundOnly, kStatusActionStart, {});
-}
+void OTStatusBar::cameraRecordAction() { request(kRecordKindCamera, kStatusActionStart); }
+
+void OTStatusBar::audioRecordAction() { request(kRecordKindSoundOnly, kStatusActionStart); }
 
 void OTStatusBar::iOSRecordAction(QAction *entry)
 {
-    activateApplication();
-    if (!hander || !entry)
-        return;
     // The entry's own device, looked up again: a device that went away since the submenu was built is
     // not replaced by whichever one now sits at that position.
-    const RecordDevice device = m_shownDevices.at(entry->data().toInt());
+    const RecordDevice device = entry ? m_shownDevices.at(entry->data().toInt()) : RecordDevice{};
     const bool present = device.type == RecordDevice::Type::Capture
                              ? m_iOSDevices.contains(device)
                              : (m_receiver ? *m_receiver : ConnectedSenders::receiver()).isConnected(device);
-    if (device.isNone() || !present)
+    if (device.isNone() || !present) {
+        activateApplication();
         return;
-    hander(kRecordKindIOSDevice, kStatusActionStart, device);
+    }
+    request(kRecordKindIOSDevice, kStatusActionStart, device);
 }
 
-void OTStatusBar::screenPauseAction()
-{
-    activateApplication();
-    if (hander)
-        hander(kRecordKindScreen, kStatusActionPause, {});
-}
+void OTStatusBar::screenPauseAction() { request(kRecordKindScreen, kStatusActionPause); }
 
 void OTStatusBar::stopRecordAction(QObject *sender)
 {
-    activateApplication();
     // The sender's position among the stop controls names the kind: 1 << position.
     const QObject *stops[] = {m_controlWindow->screenRecordStartBtn(), cameraRecordItem, iOSRecordItem, audioRecordItem};
     int kind = sender == controlStopItem ? int(kRecordKindScreen) : 0;
@@ -412,8 +403,10 @@ void OTStatusBar::stopRecordAction(QObject *sender)
         if (stops[i] == sender)
             kind = 1 << i;
     }
-    if (hander && kind)
-        hander(kind, kStatusActionStop, {});
+    if (kind)
+        request(kind, kStatusActionStop);
+    else
+        activateApplication();
 }
 
 void OTStatusBar::showMainWindow()

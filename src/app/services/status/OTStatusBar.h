@@ -133,6 +133,8 @@ public:
     void updateIcon();
 
 private:
+    // Activates the program, then tells the handler, if one is set.
+    void request(int kind, int action, const RecordDevice &device = {});
     void onHotKey(const Notification &note);
     void showControlView();
     void removeControlView();
