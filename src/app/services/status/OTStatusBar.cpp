@@ -41,7 +41,7 @@ OTStatusBar::OTStatusBar(GeneralSettings &settings, const ConnectedSenders *rece
       m_appearance(new DesktopAppearance(this)), m_controlWindow(std::make_unique<StatusControlWindow>())
 {
     for (int kind : {int(kRecordKindCamera), int(kRecordKindIOSDevice), int(kRecordKindSoundOnly)}) {
-        auto *item = new QAction(fillRecordTime(localized(runningItemFormat(kind).toUtf8().constData()), 0), this);
+        auto *item = new QAction(fillRecordTime(localized(runningItemFormat(kind)), 0), this);
         connect(item, &QAction::triggered, this, [this, item] { stopRecordAction(item); });
         (kind == kRecordKindCamera ? cameraRecordItem : kind == kRecordKindIOSDevice ? iOSRecordItem : audioRecordItem) = item;
     }
@@ -56,7 +56,7 @@ OTStatusBar::OTStatusBar(GeneralSettings &settings, const ConnectedSenders *rece
     controlStopItem = m_controlMenu->addAction(localized("Stop Recording"));
     connect(controlStopItem, &QAction::triggered, this, [this] { stopRecordAction(controlStopItem); });
 
-    // The controls follow the pointer nowhere: they stay beside the tray.
+    // The buttons of the control window (which stays beside the tray: its view's dragging is off).
     StatusControlWindow *controls = m_controlWindow.get();
     connect(controls->screenRecordStartBtn(), &QPushButton::clicked, this,
             [this, controls] { stopRecordAction(controls->screenRecordStartBtn()); });
@@ -82,17 +82,15 @@ OTStatusBar::~OTStatusBar()
         m_settings.setRegistShortCuts(false);
 }
 
-QString OTStatusBar::runningItemFormat(int kind)
+const char *OTStatusBar::runningItemFormat(int kind)
 {
     switch (kind) {
     case kRecordKindCamera:
-        return QStringLiteral("Camera Recording(%02lu:%02lu:%02lu)");
+        return "Camera Recording(%02lu:%02lu:%02lu)";
     case kRecordKindIOSDevice:
-        return QStringLiteral("iOS Devices Recording(%02lu:%02lu:%02lu)");
-    case kRecordKindSoundOnly:
-        return QStringLiteral("Audio Recording(%02lu:%02lu:%02lu)");
+        return "iOS Devices Recording(%02lu:%02lu:%02lu)";
     default:
-        return {};
+        return "Audio Recording(%02lu:%02lu:%02lu)";
     }
 }
 
@@ -255,7 +253,7 @@ void OTStatusBar::updateRecordTime(std::uint64_t seconds, int type)
         return;
     }
     if (QAction *item = runningItem(type))
-        item->setText(fillRecordTime(localized(runningItemFormat(type).toUtf8().constData()), seconds));
+        item->setText(fillRecordTime(localized(runningItemFormat(type)), seconds));
 }
 
 void OTStatusBar::setIOSDevices(const QList<RecordDevice> &cables)

@@ -142,7 +142,7 @@ private:
     void setTrayVisible();
     void applyPauseTitles();
     QAction *runningItem(int kind) const;
-    static QString runningItemFormat(int kind);
+    static const char *runningItemFormat(int kind); // kinds 2, 4 and 8
     static void activateApplication();
 
     GeneralSettings &m_settings;
