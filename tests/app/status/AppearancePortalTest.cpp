@@ -1,5 +1,6 @@
-// The idle icon follows the desktop's colour scheme as a settings portal of our own reports it on the
-// private session bus: read at start, then changed through SettingChanged.
+// The idle icon follows the desktop's colour scheme as a settings portal of our own reports it: read at
+// start, then changed through SettingChanged. Portal and status item meet on a bus of this test's own,
+// so no other test ever sees a portal.
 #include "app/services/status/DesktopAppearance.h"
 #include "app/services/status/OTStatusBar.h"
 #include "engine/GeneralSettings.h"
@@ -10,6 +11,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -40,20 +42,35 @@ public slots:
     }
 };
 
+// A D-Bus daemon of the test's own, ended with it.
+struct PrivateBus {
+    QTemporaryDir dir;
+    QProcess daemon;
+    QString address;
+    PrivateBus()
+    {
+        daemon.start("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1",
+                                     "--address=unix:path=" + dir.filePath("bus")});
+        if (daemon.waitForStarted(10000) && daemon.waitForReadyRead(10000))
+            address = QString::fromUtf8(daemon.readLine()).trimmed();
+    }
+    ~PrivateBus()
+    {
+        daemon.terminate();
+        daemon.waitForFinished(5000);
+    }
+};
+
 struct PortalOnBus {
-    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "zv-fake-portal");
+    QDBusConnection bus;
     FakePortal portal;
-    explicit PortalOnBus(uint scheme) : portal(scheme)
+    PortalOnBus(const QString &address, uint scheme)
+        : bus(QDBusConnection::connectToBus(address, "zv-fake-portal")), portal(scheme)
     {
         EXPECT_TRUE(bus.registerObject(kPath, &portal, QDBusConnection::ExportScriptableSlots));
         EXPECT_TRUE(bus.registerService(kService));
     }
-    ~PortalOnBus()
-    {
-        bus.unregisterService(kService);
-        bus.unregisterObject(kPath);
-        QDBusConnection::disconnectFromBus("zv-fake-portal");
-    }
+    ~PortalOnBus() { QDBusConnection::disconnectFromBus("zv-fake-portal"); }
     void change(uint scheme)
     {
         QDBusMessage signal = QDBusMessage::createSignal(kPath, kInterface, "SettingChanged");
@@ -67,13 +84,16 @@ struct PortalOnBus {
 
 TEST(AppearancePortal, TheIdleIconFollowsTheColourScheme)
 {
-    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "no session bus";
-    PortalOnBus portal(1); // prefers dark
+    PrivateBus privateBus;
+    ASSERT_FALSE(privateBus.address.isEmpty()) << "no dbus-daemon";
+    PortalOnBus portal(privateBus.address, 1); // prefers dark
     QTemporaryDir dir;
     UserDefaults store(dir.filePath("d.ini"));
     test::FakeHotKeys keys;
     GeneralSettings settings(store, dir.filePath("base"));
-    OTStatusBar bar(settings);
+    const QDBusConnection appSide = QDBusConnection::connectToBus(privateBus.address, "zv-app-side");
+    ASSERT_TRUE(appSide.isConnected());
+    OTStatusBar bar(settings, nullptr, new DesktopAppearance(appSide));
     bar.setRecordtype(0);
     ASSERT_TRUE(test::waitUntil([&] { return bar.iconName() == "top_ic_normal_darkmodel.pdf"; }, 30));
     EXPECT_GE(portal.portal.reads, 1);
@@ -82,6 +102,7 @@ TEST(AppearancePortal, TheIdleIconFollowsTheColourScheme)
     ASSERT_TRUE(test::waitUntil([&] { return bar.iconName() == "top_ic_normal.pdf"; }, 30));
     portal.change(1);
     ASSERT_TRUE(test::waitUntil([&] { return bar.iconName() == "top_ic_normal_darkmodel.pdf"; }, 30));
+    QDBusConnection::disconnectFromBus("zv-app-side");
 }
 
 TEST(AppearancePortal, ValuesThatAreNotAColourSchemeChangeNothing)

@@ -21,10 +21,11 @@ const QString kColorSchemeKey = QStringLiteral("color-scheme");
 
 } // namespace
 
-DesktopAppearance::DesktopAppearance(QObject *parent) : QObject(parent)
+DesktopAppearance::DesktopAppearance(QObject *parent) : DesktopAppearance(QDBusConnection::sessionBus(), parent) {}
+
+DesktopAppearance::DesktopAppearance(QDBusConnection bus, QObject *parent) : QObject(parent)
 {
     qApp->installEventFilter(this);
-    QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
     bus.connect(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"), this,

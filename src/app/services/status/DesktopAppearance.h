@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+#include <QDBusConnection>
 #include <QDBusMessage>
 
 namespace zv {
@@ -18,7 +19,9 @@ namespace zv {
 class DesktopAppearance : public QObject {
     Q_OBJECT
 public:
+    // Follows the portal on the session bus, or on the given connection.
     explicit DesktopAppearance(QObject *parent = nullptr);
+    explicit DesktopAppearance(QDBusConnection bus, QObject *parent = nullptr);
 
     bool isDark() const;
     // Called on the main thread whenever isDark() may have changed.

@@ -36,10 +36,12 @@ OTStatusBar &OTStatusBar::statusBar()
     return *bar;
 }
 
-OTStatusBar::OTStatusBar(GeneralSettings &settings, const ConnectedSenders *receiver)
+OTStatusBar::OTStatusBar(GeneralSettings &settings, const ConnectedSenders *receiver, DesktopAppearance *appearance)
     : m_settings(settings), m_receiver(receiver), m_mainItem(new QSystemTrayIcon(this)),
-      m_appearance(new DesktopAppearance(this)), m_controlWindow(std::make_unique<StatusControlWindow>())
+      m_appearance(appearance ? appearance : new DesktopAppearance(this)),
+      m_controlWindow(std::make_unique<StatusControlWindow>())
 {
+    m_appearance->setParent(this);
     for (int kind : {int(kRecordKindCamera), int(kRecordKindIOSDevice), int(kRecordKindSoundOnly)}) {
         auto *item = new QAction(fillRecordTime(localized(runningItemFormat(kind)), 0), this);
         connect(item, &QAction::triggered, this, [this, item] { stopRecordAction(item); });

@@ -51,8 +51,10 @@ public:
     // (after the application object) and kept until the process ends.
     static OTStatusBar &statusBar();
 
-    // A status item of its own (tests); receiver nullptr reads ConnectedSenders::receiver().
-    explicit OTStatusBar(GeneralSettings &settings, const ConnectedSenders *receiver = nullptr);
+    // A status item of its own (tests); receiver nullptr reads ConnectedSenders::receiver(), appearance
+    // nullptr follows the desktop's through the session bus (one given is owned from then on).
+    explicit OTStatusBar(GeneralSettings &settings, const ConnectedSenders *receiver = nullptr,
+                         DesktopAppearance *appearance = nullptr);
     ~OTStatusBar() override;
 
     using Hander = std::function<void(int kind, int action, const RecordDevice &device)>;
