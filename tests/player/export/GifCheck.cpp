@@ -1,0 +1,104 @@
+#include "GifCheck.h"
+
+#include "platform/media/LibAv.h"
+
+#include <QFile>
+
+namespace zv::test {
+
+using namespace media;
+
+GifFile readGif(const QString &path)
+{
+    GifFile gif;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.readAll();
+        const int at = bytes.indexOf("NETSCAPE2.0");
+        if (at >= 0 && at + 15 < bytes.size() && bytes[at + 11] == 3 && bytes[at + 12] == 1)
+            gif.loopCount = uint8_t(bytes[at + 13]) | (uint8_t(bytes[at + 14]) << 8);
+    }
+    Error error;
+    InputPtr input = openInput(path, &error);
+    if (!input)
+        return gif;
+    AVStream *stream = input->streams[0];
+    const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    CodecPtr decoder(avcodec_alloc_context3(codec));
+    avcodec_parameters_to_context(decoder.get(), stream->codecpar);
+    avcodec_open2(decoder.get(), codec, nullptr);
+    PacketPtr packet(av_packet_alloc());
+    FramePtr frame(av_frame_alloc());
+    SwsPtr scaler;
+    auto take = [&] {
+        while (avcodec_receive_frame(decoder.get(), frame.get()) == 0) {
+            QImage image(frame->width, frame->height, QImage::Format_RGB32);
+            scaler.reset(sws_getCachedContext(scaler.release(), frame->width, frame->height, AVPixelFormat(frame->format),
+                                              frame->width, frame->height, AV_PIX_FMT_RGB32, SWS_POINT, nullptr, nullptr, nullptr));
+            uint8_t *data[4] = {image.bits()};
+            const int stride[4] = {int(image.bytesPerLine())};
+            sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, data, stride);
+            gif.frames.push_back(image);
+            av_frame_unref(frame.get());
+        }
+    };
+    while (av_read_frame(input.get(), packet.get()) >= 0) {
+        gif.delays.push_back(int(av_rescale_q(packet->duration, stream->time_base, AVRational{1, 100})));
+        avcodec_send_packet(decoder.get(), packet.get());
+        av_packet_unref(packet.get());
+        take();
+    }
+    avcodec_send_packet(decoder.get(), nullptr);
+    take();
+    return gif;
+}
+
+static std::vector<double> luma(const QImage &image)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    std::vector<double> y(size_t(rgb.width()) * rgb.height());
+    for (int row = 0; row < rgb.height(); ++row) {
+        const auto *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(row));
+        for (int x = 0; x < rgb.width(); ++x)
+            y[size_t(row) * rgb.width() + x] = 0.299 * qRed(line[x]) + 0.587 * qGreen(line[x]) + 0.114 * qBlue(line[x]);
+    }
+    return y;
+}
+
+double ssim(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 0;
+    const std::vector<double> x = luma(a), y = luma(b);
+    const int w = a.width(), h = a.height();
+    const double c1 = 6.5025, c2 = 58.5225; // (0.01 * 255)^2, (0.03 * 255)^2
+    double total = 0;
+    int windows = 0;
+    for (int top = 0; top + 8 <= h; top += 4) {
+        for (int left = 0; left + 8 <= w; left += 4) {
+            double mx = 0, my = 0, vx = 0, vy = 0, cov = 0;
+            for (int r = top; r < top + 8; ++r)
+                for (int c = left; c < left + 8; ++c) {
+                    mx += x[size_t(r) * w + c];
+                    my += y[size_t(r) * w + c];
+                }
+            mx /= 64;
+            my /= 64;
+            for (int r = top; r < top + 8; ++r)
+                for (int c = left; c < left + 8; ++c) {
+                    const double dx = x[size_t(r) * w + c] - mx, dy = y[size_t(r) * w + c] - my;
+                    vx += dx * dx;
+                    vy += dy * dy;
+                    cov += dx * dy;
+                }
+            vx /= 63;
+            vy /= 63;
+            cov /= 63;
+            total += ((2 * mx * my + c1) * (2 * cov + c2)) / ((mx * mx + my * my + c1) * (vx + vy + c2));
+            ++windows;
+        }
+    }
+    return windows ? total / windows : 0;
+}
+
+} // namespace zv::test

@@ -1,0 +1,20 @@
+#pragma once
+// Reading a GIF back for the export tests: its frames (as RGB32 images with their delays), its loop count,
+// and the structural similarity of two pictures.
+#include <QImage>
+#include <QString>
+
+#include <vector>
+
+namespace zv::test {
+
+struct GifFile {
+    std::vector<QImage> frames;
+    std::vector<int> delays; // hundredths of a second
+    int loopCount = -1;      // from the NETSCAPE2.0 block; -1 when there is none (played once)
+};
+GifFile readGif(const QString &path);
+// Mean SSIM of the luma of two pictures of one size, over 8x8 windows.
+double ssim(const QImage &a, const QImage &b);
+
+} // namespace zv::test

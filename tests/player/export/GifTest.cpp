@@ -1,0 +1,202 @@
+#include "GifCheck.h"
+
+#include "player/gif/GifConversion.h"
+#include "player/gif/GifExport.h"
+#include "player/gif/GifSizes.h"
+#include "player/gif/VideoDecoder.h"
+#include "support/EventLoop.h"
+#include "support/MediaFixtures.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <iostream>
+#include <mutex>
+
+using namespace zv;
+
+namespace {
+
+QStringList sizes(const QString &joined) { return joined.split(' '); }
+
+TEST(GifRules, SizeListFollowsTheLadderBelowTheShorterSide)
+{
+    const struct { QSize video; QString items; } cases[] = {
+        {{1920, 1080}, QString::fromUtf8("1281×720 1139×640 854×480 570×320 428×240 285×160 143×80")},
+        {{1080, 1920}, QString::fromUtf8("720×1281 640×1139 480×854 320×570 240×428 160×285 80×143")},
+        {{640, 640}, QString::fromUtf8("480×481 320×321 240×241 160×161 80×81")},
+        {{1280, 720}, QString::fromUtf8("1139×640 854×480 570×320 428×240 285×160 143×80")},
+    };
+    for (const auto &c : cases) {
+        const QStringList expected = QStringList{"Original Size"} + sizes(c.items) + QStringList{"Custom"};
+        EXPECT_EQ(gif::itemsForVideoSize(c.video), expected) << c.video.width() << "x" << c.video.height();
+    }
+    EXPECT_EQ(gif::itemsForVideoSize({}), (QStringList{"Original Size", "Custom"}));
+    EXPECT_EQ(gif::chosenSize(QString::fromUtf8("854×480"), {}, {1920, 1080}), QSize(854, 480));
+    EXPECT_EQ(gif::chosenSize("Original Size", {}, {1920, 1080}), QSize(1920, 1080));
+    EXPECT_EQ(gif::chosenSize("Custom", {300, 169}, {1920, 1080}), QSize(300, 169));
+}
+
+TEST(GifRules, FrameTimesAndEstimates)
+{
+    const auto ten = gif::frameTimes(10.0f);
+    ASSERT_EQ(ten.size(), 111u);
+    EXPECT_DOUBLE_EQ(ten[1], 1.0 / 11);
+    EXPECT_DOUBLE_EQ(ten.back(), 10.0);
+    const auto short_ = gif::frameTimes(2.95f);
+    ASSERT_EQ(short_.size(), 33u);
+    EXPECT_DOUBLE_EQ(short_.back(), 32.0 / 11);
+
+    const struct { uint64_t frames; QSize size; const char *text; } cases[] = {
+        {111, {1920, 1080}, "About 12MB"}, {111, {1281, 720}, "About 19MB"}, {34, {80, 45}, "About 21KB"},
+        {10000, {1920, 1080}, "About 1.0GB"}, {1000, {1920, 1080}, "About 107MB"}, {1, {100, 100}, "About 1KB"}, {1, {101, 101}, "About 3KB"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(gif::estimateText(c.frames, c.size), QString(c.text)) << c.frames << " " << c.size.width();
+}
+
+TEST(FrameGrabber, DeliversThePictureOnScreenAtEachTimeOffTheMainThread)
+{
+    QTemporaryDir dir;
+    const QString clip = dir.filePath("clip.mp4");
+    ASSERT_FALSE(test::makeClip(clip, {.size = {640, 360}, .fps = 30, .frames = 90}));
+    auto decoder = VideoDecoder::decoderWithVideoPath(clip);
+    EXPECT_NEAR(decoder->duration(), 3.0, 0.05);
+
+    struct Got { unsigned index; int shown; QSize size; bool error; float seconds; };
+    std::mutex lock;
+    std::vector<Got> got;
+    std::atomic<bool> onMain{false};
+    QThread *mainThread = QThread::currentThread();
+    // Out of order on purpose: the grabber goes back for the early times.
+    const std::vector<double> times{0, 1.0 / 11, 2.0 / 11, 2.5, 0.5, 9.0};
+    decoder->asyncFetchImageWithtimes(times, {321, 180}, [&](unsigned index, const QImage &image, const MaybeError &error, float s) {
+        onMain = onMain || QThread::currentThread() == mainThread;
+        std::lock_guard guard(lock);
+        got.push_back({index, image.isNull() ? -1 : test::readIndex(image), image.size(), bool(error), s});
+    });
+    ASSERT_TRUE(test::waitUntil([&] { std::lock_guard guard(lock); return got.size() == times.size(); }, 60));
+    EXPECT_FALSE(onMain);
+    // Ticks of 1/300 s, truncated: 1/11 s is tick 27 (0.09 s, frame 2), 2/11 s tick 54 (0.18 s, frame 5).
+    const int shown[] = {0, 2, 5, 75, 15, -1};
+    for (unsigned i = 0; i < times.size(); ++i) {
+        EXPECT_EQ(got[i].index, i);
+        EXPECT_EQ(got[i].shown, shown[i]) << "time " << times[i];
+        EXPECT_FLOAT_EQ(got[i].seconds, float(times[i]));
+        EXPECT_EQ(got[i].error, shown[i] < 0);
+        if (shown[i] >= 0) {
+            EXPECT_EQ(got[i].size, QSize(320, 180));
+        }
+    }
+    EXPECT_EQ(VideoDecoder::fitWithin({1920, 1080}, {1281, 720}), QSize(1280, 720));
+    EXPECT_EQ(VideoDecoder::fitWithin({1080, 1920}, {480, 854}), QSize(480, 853));
+}
+
+TEST(GifWriter, DelaysAddUpAndNothingIsLeftBehindOnFailure)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("three.gif");
+    GifConversion gif;
+    gif.setLoopCount(0);
+    gif.setCount(3);
+    ASSERT_FALSE(gif.setGifURL(path));
+    for (int i = 0; i < 2; ++i)
+        gif.addImageToGif(test::indexImage(i, {64, 48}, QImage::Format_RGB32), 1.0 / 11);
+    gif.addImageToGif(test::indexImage(2, {64, 48}, QImage::Format_RGB32));
+    MaybeError result = Error();
+    gif.saveWithComplention([&](const MaybeError &error) { result = error; });
+    ASSERT_FALSE(result) << result->toString().toStdString();
+    const test::GifFile file = test::readGif(path);
+    ASSERT_EQ(file.frames.size(), 3u);
+    // 1/11 s cannot be stored exactly: each frame ends where the running total of delays ends, in
+    // whole hundredths: 0.09, 0.18, then 0.18 + 1/12 = 0.265 s, so the file lasts 0.27 s, not 0.26.
+    EXPECT_EQ(file.delays, (std::vector<int>{9, 9, 9}));
+    EXPECT_EQ(file.loopCount, 0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(test::readIndex(file.frames[size_t(i)]), i);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    // No frame at all: an error, and the file that was at the path is still there, untouched.
+    const QString kept = dir.filePath("kept.gif");
+    QFile(path).copy(kept);
+    const QByteArray before = [&] { QFile f(kept); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    GifConversion empty;
+    empty.setGifURL(kept);
+    empty.addImageToGif(QImage());
+    MaybeError failed;
+    empty.saveWithComplention([&](const MaybeError &error) { failed = error; });
+    EXPECT_TRUE(failed);
+    QFile f(kept);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+
+    // Without a file set up the block still runs, with an error.
+    GifConversion none;
+    bool called = false;
+    none.saveWithComplention([&](const MaybeError &error) { called = bool(error); });
+    EXPECT_TRUE(called);
+}
+
+TEST(GifExport, TenSecondClipAtElevenFramesPerSecondLoopsForEver)
+{
+    QTemporaryDir dir;
+    const QString clip = dir.filePath("ten.mp4");
+    ASSERT_FALSE(test::makeClip(clip, {.size = {640, 360}, .fps = 30, .frames = 300}));
+    const QString path = dir.filePath("ten.gif");
+    std::vector<float> progress;
+    bool ended = false;
+    MaybeError result;
+    QThread *mainThread = QThread::currentThread();
+    bool progressOffMain = false;
+    GifExport::start(clip, path, {320, 180}, [&](float p) {
+        progressOffMain = progressOffMain || QThread::currentThread() != mainThread;
+        progress.push_back(p);
+    }, [&](const MaybeError &error) {
+        result = error;
+        ended = true;
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return ended; }, 180));
+    ASSERT_FALSE(result) << result->toString().toStdString();
+    EXPECT_FALSE(progressOffMain);
+    ASSERT_EQ(progress.size(), 111u);
+    EXPECT_FLOAT_EQ(progress.back(), 110.0f / 111);
+
+    const test::GifFile gif = test::readGif(path);
+    ASSERT_EQ(gif.frames.size(), 111u);
+    EXPECT_EQ(gif.loopCount, 0);
+    EXPECT_EQ(gif.frames[0].size(), QSize(320, 180));
+    int total = 0;
+    for (int d : gif.delays)
+        total += d;
+    // 111 frames of 1/11 s: the frames at 0 ... 10 s, the last one shown for its own 1/11 s.
+    EXPECT_EQ(total, 1009);
+    EXPECT_NEAR(total / 100.0, 10.0, 1.0 / 11);
+
+    // Each frame shows the source frame on screen at i/11 s, in colours close to it.
+    auto decoder = VideoDecoder::decoderWithVideoPath(clip);
+    std::vector<QImage> source(111);
+    std::atomic<int> fetched{0};
+    decoder->asyncFetchImageWithtimes(gif::frameTimes(10.0f), {320, 180}, [&](unsigned i, const QImage &image, const MaybeError &, float) {
+        source[i] = image;
+        ++fetched;
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return fetched == 111; }, 120));
+    double sum = 0;
+    for (size_t i = 0; i < 111; ++i) {
+        const int expected = std::min(299, int(std::floor(std::floor(double(i) / 11 * 300 + 1e-9) / 10)));
+        EXPECT_EQ(test::readIndex(gif.frames[i]), expected) << "frame " << i;
+        sum += test::ssim(gif.frames[i], source[i]);
+    }
+    const double mean = sum / 111;
+    std::cout << "GIF mean SSIM against the source frames: " << mean << std::endl;
+    ::testing::Test::RecordProperty("mean_ssim", std::to_string(mean));
+    EXPECT_GT(mean, 0.9);
+}
+
+} // namespace
