@@ -5,6 +5,7 @@
 #include "player/FileReveal.h"
 #include "player/PlayerView.h"
 #include "player/PromptAlertWindow.h"
+#include "player/export/PlaySettingPanel.h"
 #include "player/playback/MpvMoviePlayer.h"
 #include "ui/alerts/AlertWindow.h"
 #include "ui/base/KitImages.h"
@@ -193,6 +194,8 @@ void PlayWindow::loadSettingView()
     m_failureLbl->setAlignment(Qt::AlignCenter);
     m_failureLbl->setWordWrap(true);
     m_failureLbl->hide();
+
+    PlaySettingPanel::attach(this);
 }
 
 void PlayWindow::layoutViews()

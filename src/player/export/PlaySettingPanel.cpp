@@ -1,0 +1,360 @@
+#include "player/export/PlaySettingPanel.h"
+
+#include "engine/QNGCD.h"
+#include "platform/core/Strings.h"
+#include "player/FileReveal.h"
+#include "player/PlayWindow.h"
+#include "player/export/Mp4Export.h"
+#include "player/gif/GifExport.h"
+#include "player/gif/GifSizes.h"
+#include "player/gif/VideoDecoder.h"
+#include "ui/alerts/ExportProgressPanel.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <cmath>
+
+namespace zv {
+
+namespace {
+
+PlaySettingPanel::SaveChooser &chooser()
+{
+    static PlaySettingPanel::SaveChooser chosen;
+    return chosen;
+}
+
+void dialogChooser(QWidget *parent, const QString &title, const QString &name, const QString &filter, QWidget *accessory,
+                   std::function<void(QString)> done)
+{
+    auto *dialog = new QFileDialog(parent, title, QString(), filter);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->selectFile(name);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    if (auto *grid = qobject_cast<QGridLayout *>(dialog->layout()); grid && accessory)
+        grid->addWidget(accessory, grid->rowCount(), 0, 1, grid->columnCount());
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, accessory, done = std::move(done)](int result) {
+        if (accessory)
+            accessory->setParent(nullptr); // the panel keeps it for the next export
+        const QStringList files = dialog->selectedFiles();
+        done(result == QDialog::Accepted && !files.isEmpty() ? files.first() : QString());
+    });
+    dialog->open();
+}
+
+QPushButton *exportButton(QWidget *parent, const QString &title)
+{
+    auto *button = new QPushButton(title, parent);
+    QFont font = QFontDatabase::families().contains(QStringLiteral("Helvetica Neue"))
+                     ? QFont(QStringLiteral("Helvetica Neue")) : QFont();
+    font.setPixelSize(14);
+    button->setFont(font);
+    button->setFlat(true);
+    button->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #4D4D4D; border-radius: 6px; }"));
+    button->resize(48, 26);
+    return button;
+}
+
+} // namespace
+
+void PlaySettingPanel::setSaveChooser(SaveChooser chosen) { chooser() = std::move(chosen); }
+
+PlaySettingPanel *PlaySettingPanel::attach(PlayWindow *window) { return new PlaySettingPanel(window); }
+
+PlaySettingPanel *PlaySettingPanel::of(const PlayWindow *window) { return window->findChild<PlaySettingPanel *>(); }
+
+PlaySettingPanel::PlaySettingPanel(PlayWindow *window) : QObject(window), m_window(window)
+{
+    QWidget *bar = window->settingCV();
+    m_exportToTitleLbl = new QLabel(localized("Export to"), bar);
+    m_exportToTitleLbl->setStyleSheet(QStringLiteral("color: white;"));
+    window->exportGIF = exportButton(bar, localized("GIF"));
+    window->exportMP4 = exportButton(bar, localized("MP4"));
+    connect(window->exportMP4, &QPushButton::clicked, this, [this] { exportMP4Action(); });
+    connect(window->exportGIF, &QPushButton::clicked, this, [this] { exportGIFAction(); });
+    // The bar lays itself out with the window: the buttons keep to its right edge.
+    bar->installEventFilter(this);
+
+    m_compressView = new QWidget;
+    m_compressView->setParent(window, Qt::Widget);
+    m_compressView->hide();
+    auto *compressRow = new QHBoxLayout(m_compressView);
+    compressRow->addWidget(new QLabel(localized("Output Quality"), m_compressView));
+    m_compressTypePop = new QComboBox(m_compressView);
+    m_compressTypePop->addItems(Mp4Export::qualityTitles());
+    m_compressTypePop->setCurrentIndex(0);
+    compressRow->addWidget(m_compressTypePop);
+
+    m_qualityCV = new QWidget(window);
+    m_qualityCV->hide();
+    m_qualityCV->setMinimumSize(440, 40);
+    auto *title = new QLabel(localized("%@:").replace(QStringLiteral("%@"), localized("Quality")), m_qualityCV);
+    title->setGeometry(10, 10, 70, 22);
+    m_qualityPop = new QComboBox(m_qualityCV);
+    m_qualityPop->setGeometry(80, 8, 130, 26);
+    connect(m_qualityPop, &QComboBox::activated, this, [this] { qualityAction(); });
+    m_customCV = new QWidget(m_qualityCV);
+    m_customCV->setGeometry(215, 8, 110, 26);
+    m_qualityWidthLbl = new QLineEdit(m_customCV);
+    m_qualityHeightLbl = new QLineEdit(m_customCV);
+    m_qualityWidthLbl->setGeometry(0, 0, 50, 26);
+    m_qualityHeightLbl->setGeometry(56, 0, 50, 26);
+    connect(m_qualityWidthLbl, &QLineEdit::textEdited, this, [this] { widthEdited(); });
+    connect(m_qualityHeightLbl, &QLineEdit::textEdited, this, [this] { heightEdited(); });
+    connect(m_qualityWidthLbl, &QLineEdit::editingFinished, this, [this] { customEditingEnded(); });
+    connect(m_qualityHeightLbl, &QLineEdit::editingFinished, this, [this] { customEditingEnded(); });
+    m_customCV->hide();
+    m_sizeAlertLbl = new QLabel(m_qualityCV);
+    m_sizeAlertLbl->setGeometry(220, 10, 200, 22);
+}
+
+bool PlaySettingPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && m_converting) {
+        // No closing and no minimizing while a GIF is made; the window's size is held fixed meanwhile.
+        if (event->type() == QEvent::Close) {
+            event->ignore();
+            return true;
+        }
+        if (event->type() == QEvent::WindowStateChange && m_window->isMinimized()) {
+            m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+            return true;
+        }
+    }
+    if (watched == m_window->settingCV() && event->type() == QEvent::Resize) {
+        QWidget *bar = m_window->settingCV();
+        const int y = (bar->height() - 26) / 2;
+        m_window->exportGIF->move(bar->width() - 20 - 48, y);
+        m_window->exportMP4->move(m_window->exportGIF->x() - 8 - 48, y);
+        m_exportToTitleLbl->adjustSize();
+        m_exportToTitleLbl->move(m_window->exportMP4->x() - 8 - m_exportToTitleLbl->width(),
+                                 (bar->height() - m_exportToTitleLbl->height()) / 2);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool PlaySettingPanel::isPlaying() const
+{
+    return m_window->player() && std::fabs(m_window->player()->rate()) > 0.01;
+}
+
+bool PlaySettingPanel::longEnough() const
+{
+    const double duration = m_window->player() ? m_window->player()->duration() : 0;
+    return std::isfinite(duration) && std::trunc(duration) > 0;
+}
+
+void PlaySettingPanel::exportMP4Action()
+{
+    if (!longEnough() || m_converting)
+        return;
+    if (isPlaying()) {
+        m_window->playAction();
+        QNGCD::afterRunInMainThreadWithDelay(1.0f / 30, [self = QPointer(this)] {
+            if (self)
+                self->exportMP4Action();
+        });
+        return;
+    }
+    const SaveChooser choose = chooser() ? chooser() : SaveChooser(dialogChooser);
+    choose(m_window, localized("Export to MP4"), m_window->saveName() + QStringLiteral(".mp4"),
+           QStringLiteral("MP4 (*.mp4 *.MP4)"), m_compressView, [self = QPointer(this)](const QString &path) {
+               if (!self || path.isEmpty())
+                   return;
+               QNGCD::afterRunInMainThreadWithDelay(0.1f, [self, path] {
+                   if (!self)
+                       return;
+                   PlayWindow *w = self->m_window;
+                   self->beginProgress(localized("Export to MP4"));
+                   Mp4Export::start({w->fileURL(), w->audioURL(), path, QSizeF(w->videoSize()), w->fps(),
+                                     unsigned(std::max(0, self->m_compressTypePop->currentIndex()))},
+                                    [self](float p) {
+                                        if (self && self->m_panel)
+                                            self->m_panel->setProgress(p);
+                                    },
+                                    [self, path](const QString &, const MaybeError &error) {
+                                        if (self)
+                                            self->finishExport(path, error, 0.3);
+                                    });
+               });
+           });
+}
+
+void PlaySettingPanel::fillQualityPop()
+{
+    if (m_filledFor == m_window->videoSize() && m_qualityPop->count())
+        return;
+    m_filledFor = m_window->videoSize();
+    m_qualityPop->clear();
+    m_qualityPop->addItems(gif::itemsForVideoSize(m_filledFor));
+    m_qualityWidthLbl->setText(QString::number(m_filledFor.width()));
+    m_qualityHeightLbl->setText(QString::number(m_filledFor.height()));
+}
+
+QSize PlaySettingPanel::chosenGifSize() const
+{
+    const QSize presentation = m_window->player() ? m_window->player()->videoSize() : QSize();
+    return gif::chosenSize(m_qualityPop->currentText(),
+                           QSize(m_qualityWidthLbl->text().toInt(), m_qualityHeightLbl->text().toInt()), presentation);
+}
+
+void PlaySettingPanel::updateGIFSize()
+{
+    const float duration = VideoDecoder::decoderWithVideoPath(m_window->fileURL())->duration();
+    m_sizeAlertLbl->setText(gif::estimateText(gif::frameCount(duration), chosenGifSize()));
+    m_sizeAlertLbl->move(m_customCV->isVisibleTo(m_qualityCV) ? 330 : 220, m_sizeAlertLbl->y());
+}
+
+void PlaySettingPanel::qualityAction()
+{
+    m_customCV->setVisible(m_qualityPop->currentIndex() == m_qualityPop->count() - 1);
+    updateGIFSize();
+}
+
+void PlaySettingPanel::widthEdited()
+{
+    const QSizeF video(m_window->videoSize());
+    const float w = std::min(float(m_qualityWidthLbl->text().toInt()), float(video.width()));
+    m_qualityWidthLbl->setText(QString::asprintf("%.0f", double(w)));
+    m_qualityHeightLbl->setText(QString::asprintf("%.0f", std::nearbyint(w / video.width() * video.height()) + 1));
+    updateGIFSize();
+}
+
+void PlaySettingPanel::heightEdited()
+{
+    const QSizeF video(m_window->videoSize());
+    const float h = std::min(float(m_qualityHeightLbl->text().toInt()), float(video.height()));
+    m_qualityWidthLbl->setText(QString::asprintf("%.0f", std::nearbyint(video.width() * h / video.height()) + 1));
+    m_qualityHeightLbl->setText(QString::asprintf("%.0f", double(h)));
+    updateGIFSize();
+}
+
+void PlaySettingPanel::customEditingEnded()
+{
+    const int w = m_qualityWidthLbl->text().toInt(), h = m_qualityHeightLbl->text().toInt();
+    if (w > 0 && h > 0) {
+        m_qualityWidthLbl->setText(QString::number(w));
+        m_qualityHeightLbl->setText(QString::number(h));
+    } else {
+        m_qualityWidthLbl->setText(QString::number(m_window->videoSize().width()));
+        m_qualityHeightLbl->setText(QString::number(m_window->videoSize().height()));
+    }
+    updateGIFSize();
+}
+
+void PlaySettingPanel::exportGIFAction()
+{
+    if (!longEnough() || m_converting)
+        return;
+    if (isPlaying()) {
+        m_window->playAction();
+        QNGCD::afterRunInMainThreadWithDelay(1.0f / 30, [self = QPointer(this)] {
+            if (self)
+                self->exportGIFAction();
+        });
+        return;
+    }
+    QNGCD::afterRunInMainThreadWithDelay(0.1f, [self = QPointer(this)] {
+        if (!self)
+            return;
+        self->fillQualityPop();
+        self->updateGIFSize();
+        const SaveChooser choose = chooser() ? chooser() : SaveChooser(dialogChooser);
+        choose(self->m_window, localized("Export to GIF"), self->m_window->saveName() + QStringLiteral(".gif"),
+               QStringLiteral("GIF (*.gif)"), self->m_qualityCV, [self](const QString &path) {
+                   if (!self || path.isEmpty())
+                       return;
+                   QNGCD::afterRunInMainThreadWithDelay(0.2f, [self, path] {
+                       if (self)
+                           self->processWithGIFUrl(path);
+                   });
+               });
+    });
+}
+
+void PlaySettingPanel::setConverting(bool converting)
+{
+    m_converting = converting;
+    m_window->setIsProcessGif(converting);
+    for (QWidget *control : {static_cast<QWidget *>(m_window->prePlayBtn()), static_cast<QWidget *>(m_window->reseveBtn()),
+                             static_cast<QWidget *>(m_window->playBtn()), static_cast<QWidget *>(m_window->exportGIF),
+                             static_cast<QWidget *>(m_window->exportMP4)})
+        if (control)
+            control->setEnabled(!converting);
+    if (converting) {
+        m_window->installEventFilter(this);
+        m_window->setFixedSize(m_window->size());
+    } else {
+        m_window->removeEventFilter(this);
+        m_window->setMinimumSize(0, 0);
+        m_window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+}
+
+void PlaySettingPanel::processWithGIFUrl(const QString &path)
+{
+    if (m_converting)
+        return;
+    setConverting(true);
+    beginProgress(localized("Process GIF..."));
+    GifExport::start(m_window->fileURL(), path, chosenGifSize(),
+                     [self = QPointer(this)](float p) {
+                         if (self && self->m_panel)
+                             self->m_panel->setProgress(p);
+                     },
+                     [self = QPointer(this), path](const MaybeError &error) {
+                         if (!self)
+                             return;
+                         self->setConverting(false);
+                         self->finishExport(path, error, 0.2);
+                     });
+}
+
+void PlaySettingPanel::beginProgress(const QString &title)
+{
+    ExportProgressPanel *panel = ExportProgressPanel::panel();
+    panel->setParent(m_window, Qt::Sheet);
+    panel->setWindowModality(Qt::WindowModal);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setTitleString(title);
+    m_panel = panel;
+    panel->show();
+}
+
+void PlaySettingPanel::finishExport(const QString &path, const MaybeError &error, double revealDelay)
+{
+    if (m_panel) {
+        m_panel->hide();
+        m_panel->close();
+    }
+    if (error) {
+        logFailure(*error);
+        emit exportFailed(*error);
+        auto *box = new QMessageBox(QMessageBox::Warning, localized("Export failed"), error->message, QMessageBox::Ok, m_window);
+        box->setWindowModality(Qt::WindowModal);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+        return;
+    }
+    QNGCD::afterRunInMainThreadWithDelay(float(revealDelay), [self = QPointer(this), path] {
+        if (!self)
+            return;
+        emit self->revealed(path);
+        showItemsInFileManager({path});
+    });
+}
+
+} // namespace zv
