@@ -110,9 +110,9 @@ inline void makeMaterial(const QString &path, double seconds, double toneHz, con
     for (int i = 0; i < frames; ++i) {
         writer->appendFrame(base[size_t(i % 8)], i / 30.0);
         if (toneHz > 0)
-            writer->appendSound(tone(toneHz, i).data(), 1600, SampleFormat::Float, 48000, 2, i / 30.0);
+            writer->appendSound(tone(toneHz, i).data(), 1600, SampleFormat::Float32, 48000, 2, i / 30.0);
         if (sound)
-            sound->appendSound(tone(soundHz, i).data(), 1600, SampleFormat::Float, 48000, 2, i / 30.0);
+            sound->appendSound(tone(soundHz, i).data(), 1600, SampleFormat::Float32, 48000, 2, i / 30.0);
     }
     if (auto error = writer->finish()) {
         std::fprintf(stderr, "material: %s\n", qPrintable(error->toString()));

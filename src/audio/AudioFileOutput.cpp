@@ -88,7 +88,7 @@ void AudioFileOutput::run()
             limitReached = true;
         }
         // Times follow the samples written, not the clock, so paused stretches leave no gap.
-        failure = m_writer->appendSound(chunk.data(), int(frames), SampleFormat::Float, m_inputRate, m_inputChannels,
+        failure = m_writer->appendSound(chunk.data(), int(frames), SampleFormat::Float32, m_inputRate, m_inputChannels,
                                         double(written) / m_inputRate);
         if (!failure)
             m_framesWritten += frames;

@@ -30,7 +30,7 @@ MaybeError writeSilence(AacFileWriter &writer, std::int64_t from, std::int64_t f
     static const std::vector<float> zeros(kSilenceBlock * kChannels, 0.0f);
     for (std::int64_t done = 0; done < frames;) {
         const std::int64_t n = std::min(kSilenceBlock, frames - done);
-        if (auto e = writer.appendSound(zeros.data(), int(n), SampleFormat::Float, kRate, kChannels,
+        if (auto e = writer.appendSound(zeros.data(), int(n), SampleFormat::Float32, kRate, kChannels,
                                         double(from + done) / kRate))
             return e;
         done += n;
@@ -73,7 +73,7 @@ MaybeError writePiece(AacFileWriter &writer, const AudioTimeline::Piece &piece)
         if (n <= 0)
             continue;
         const double at = double(piece.start) / AudioTimeline::kTimescale + double(written) / rate;
-        if (auto e = writer.appendSound(block.data() + first * channels, int(n), SampleFormat::Float, rate, channels, at))
+        if (auto e = writer.appendSound(block.data() + first * channels, int(n), SampleFormat::Float32, rate, channels, at))
             return e;
         written += n;
         wanted -= n;

@@ -161,9 +161,9 @@ void RecordingSink::writeSound(const SoundBuffer &buffer)
         if (m_soundEnd < 0 && media > 1e-3) {
             std::vector<float> silence(std::size_t(std::llround(media * rate)) * std::size_t(channels), 0.f);
             const MaybeError e = m_movie ? m_movie->appendSound(silence.data(), int(silence.size() / channels),
-                                                                SampleFormat::Float, rate, channels, 0.0)
+                                                                SampleFormat::Float32, rate, channels, 0.0)
                                          : m_sound->appendSound(silence.data(), int(silence.size() / channels),
-                                                                SampleFormat::Float, rate, channels, 0.0);
+                                                                SampleFormat::Float32, rate, channels, 0.0);
             if (e) {
                 end(*e);
                 return;
@@ -176,9 +176,9 @@ void RecordingSink::writeSound(const SoundBuffer &buffer)
         if (m_soundEnd >= 0 && media - m_soundEnd > kResync) {
             std::vector<float> silence(std::size_t(std::llround((media - m_soundEnd) * rate)) * std::size_t(channels), 0.f);
             const MaybeError e = m_movie ? m_movie->appendSound(silence.data(), int(silence.size() / channels),
-                                                                SampleFormat::Float, rate, channels, m_soundEnd)
+                                                                SampleFormat::Float32, rate, channels, m_soundEnd)
                                          : m_sound->appendSound(silence.data(), int(silence.size() / channels),
-                                                                SampleFormat::Float, rate, channels, m_soundEnd);
+                                                                SampleFormat::Float32, rate, channels, m_soundEnd);
             if (e) {
                 end(*e);
                 return;
@@ -194,8 +194,8 @@ void RecordingSink::writeSound(const SoundBuffer &buffer)
         if (count == 0)
             continue;
         const float *data = buffer.samples.data() + first * std::size_t(channels);
-        const MaybeError e = m_movie ? m_movie->appendSound(data, int(count), SampleFormat::Float, rate, channels, media)
-                                     : m_sound->appendSound(data, int(count), SampleFormat::Float, rate, channels, media);
+        const MaybeError e = m_movie ? m_movie->appendSound(data, int(count), SampleFormat::Float32, rate, channels, media)
+                                     : m_sound->appendSound(data, int(count), SampleFormat::Float32, rate, channels, media);
         if (e) {
             end(*e);
             return;

@@ -133,7 +133,7 @@ TEST(MovieWriter, SoundTrackKeepsPitchLengthAndAcceptsAnyPcmLayout)
     for (int b = 0; b < 200; ++b) {
         for (int i = 0; i < block; ++i)
             pcm[size_t(i)] = qint16(12000 * std::sin(2 * M_PI * 441.0 * (b * block + i) / rate));
-        ASSERT_FALSE(writer->appendSound(pcm.data(), block, SampleFormat::S16, rate, 1, b * 0.01));
+        ASSERT_FALSE(writer->appendSound(pcm.data(), block, SampleFormat::Int16, rate, 1, b * 0.01));
         if (b % 3 == 0) {
             ASSERT_FALSE(writer->appendImage(indexImage(b / 3, {160, 120}), b * 0.01));
         }
@@ -162,7 +162,7 @@ TEST(AacFileWriter, WritesAnM4aSoundFile)
         for (int b = 0; b < 150; ++b) { // 1.5 s of 1 kHz stereo float at 48 kHz, resampled to mono 44.1 kHz
             for (int i = 0; i < 480; ++i)
                 pcm[size_t(2 * i)] = pcm[size_t(2 * i + 1)] = 0.4f * float(std::sin(2 * M_PI * 1000.0 * (b * 480 + i) / 48000));
-            ASSERT_FALSE(writer->appendSound(pcm.data(), 480, SampleFormat::Float, 48000, 2, b * 0.01));
+            ASSERT_FALSE(writer->appendSound(pcm.data(), 480, SampleFormat::Float32, 48000, 2, b * 0.01));
         }
         ASSERT_FALSE(writer->finish());
         auto info = probeMedia(path);

@@ -97,7 +97,7 @@ MaybeError makeClip(const QString &path, const ClipSpec &spec)
             const long long until = std::min(std::llround((i + 1) / spec.fps * rate), std::llround(soundLength * rate));
             if (until > soundDone) {
                 auto pcm = sine(double(until - soundDone) / rate, spec.toneHz, rate, 2, soundDone);
-                if (auto e = writer->appendSound(pcm.data(), int(until - soundDone), SampleFormat::Float, rate, 2,
+                if (auto e = writer->appendSound(pcm.data(), int(until - soundDone), SampleFormat::Float32, rate, 2,
                                                  double(soundDone) / rate))
                     return e;
                 soundDone = until;
@@ -137,7 +137,7 @@ MaybeError makeTone(const QString &path, double seconds, double hz, int rate, in
     auto writer = AacFileWriter::create(path, SoundSettings{rate, channels, 128000}, false, &error);
     if (!writer)
         return error;
-    if (auto e = writer->appendSound(pcm.data(), int(pcm.size() / size_t(channels)), SampleFormat::Float, rate, channels, 0))
+    if (auto e = writer->appendSound(pcm.data(), int(pcm.size() / size_t(channels)), SampleFormat::Float32, rate, channels, 0))
         return e;
     return writer->finish();
 }

@@ -130,13 +130,21 @@ MaybeError SoundEncoder::configure(SampleFormat format, int rate, int channels)
 {
     if (m_resampler && format == m_inFormat && rate == m_inRate && channels == m_inChannels)
         return std::nullopt;
-    if (rate <= 0 || channels <= 0 || channels > 64)
+    AVSampleFormat inFormat = AV_SAMPLE_FMT_NONE;
+    switch (format) {
+    case SampleFormat::UInt8: inFormat = AV_SAMPLE_FMT_U8; break;
+    case SampleFormat::Int16: inFormat = AV_SAMPLE_FMT_S16; break;
+    case SampleFormat::Int32: inFormat = AV_SAMPLE_FMT_S32; break;
+    case SampleFormat::Float32: inFormat = AV_SAMPLE_FMT_FLT; break;
+    case SampleFormat::Int24: break; // the resampler has no packed 24-bit input
+    }
+    if (inFormat == AV_SAMPLE_FMT_NONE || rate <= 0 || channels <= 0 || channels > 64)
         return Error(QStringLiteral("MovieWriter"), AVERROR(EINVAL), QStringLiteral("invalid sound format"));
     AVChannelLayout inLayout;
     av_channel_layout_default(&inLayout, channels);
     SwrContext *swr = nullptr;
     int status = swr_alloc_set_opts2(&swr, &m_codec->ch_layout, m_codec->sample_fmt, m_codec->sample_rate, &inLayout,
-                                     format == SampleFormat::S16 ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_FLT, rate, 0, nullptr);
+                                     inFormat, rate, 0, nullptr);
     av_channel_layout_uninit(&inLayout);
     if (status >= 0)
         status = swr_init(swr);

@@ -55,7 +55,7 @@ private:
     PacketPtr m_packet;
     SwrPtr m_resampler;
     FifoPtr m_fifo;
-    SampleFormat m_inFormat = SampleFormat::Float;
+    SampleFormat m_inFormat = SampleFormat::Float32;
     int m_inRate = 0;
     int m_inChannels = 0;
     std::int64_t m_nextPts = INT64_MIN; // in samples of the codec's rate: the next sample into the fifo

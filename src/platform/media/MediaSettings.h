@@ -1,6 +1,8 @@
 #pragma once
 // What the writers of this layer are asked to produce. The numbers (bit rates, frame rates, key-frame
 // intervals) are the engine's decisions; the layer applies them as given.
+#include "platform/core/SampleFormat.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -23,8 +25,5 @@ struct SoundSettings {
     int channels = 2;
     std::int64_t bitRate = 128000;
 };
-
-// Interleaved PCM as the sound sources deliver it.
-enum class SampleFormat { S16, Float };
 
 } // namespace zv

@@ -1,30 +1,20 @@
 #pragma once
 // Format of the frames a record or playback stream exchanges with its callback: packed, interleaved,
 // little-endian samples in the channel order of the server (front left, front right, ...).
+#include "platform/core/SampleFormat.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 
 namespace zv {
 
-enum class SampleFormat { UInt8, Int16, Int24, Int32, Float32 };
-
 struct AudioStreamFormat {
     SampleFormat sample = SampleFormat::Float32;
     std::uint32_t rate = 48000;
     std::uint32_t channels = 2;
 
-    std::size_t bytesPerSample() const
-    {
-        switch (sample) {
-        case SampleFormat::UInt8: return 1;
-        case SampleFormat::Int16: return 2;
-        case SampleFormat::Int24: return 3;
-        case SampleFormat::Int32:
-        case SampleFormat::Float32: return 4;
-        }
-        return 0;
-    }
+    std::size_t bytesPerSample() const { return zv::bytesPerSample(sample); }
     std::size_t bytesPerFrame() const { return bytesPerSample() * channels; }
     bool operator==(const AudioStreamFormat &) const = default;
 };
