@@ -225,4 +225,82 @@ TEST(MovieWriter, WriteFailuresAreReportedAndKept)
     ASSERT_TRUE(info && info->video());
 }
 
+
+// Picture and sound come back at the times they were appended, in the fragmented file a recording leaves
+// while it runs (or when it is killed) and in the ordinary MP4 finishing makes of it. The sound encoder's
+// start-up delay must not move either track.
+struct SyncCase {
+    const char *name;
+    bool fragmented;
+    bool finished;
+};
+
+void PrintTo(const SyncCase &c, std::ostream *os) { *os << c.name; }
+
+class MovieWriterSync : public ::testing::TestWithParam<SyncCase> {};
+
+TEST_P(MovieWriterSync, PictureAndSoundKeepTheirAppendedTimes)
+{
+    const SyncCase c = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sync.mp4");
+    MovieWriterOptions options;
+    options.video = {160, 120, 30, 200000, 30};
+    options.sound = SoundSettings{48000, 2, 128000};
+    options.fragmented = c.fragmented;
+    auto writer = MovieWriter::create(path, options);
+    ASSERT_TRUE(writer);
+    // 1.5 s: frame i at i / 30 s; silence, then a 1 kHz tone from 0.7 s on, in 10 ms blocks at 48 kHz.
+    const int rate = 48000, block = 480;
+    const double onset = 0.7;
+    std::vector<float> pcm(size_t(block) * 2);
+    for (int b = 0; b < 150; ++b) {
+        for (int i = 0; i < block; ++i) {
+            const double t = double(b * block + i) / rate;
+            const float v = t >= onset ? float(0.5 * std::sin(2 * M_PI * 1000.0 * (t - onset))) : 0.0f;
+            pcm[size_t(i) * 2] = pcm[size_t(i) * 2 + 1] = v;
+        }
+        ASSERT_FALSE(writer->appendSound(pcm.data(), block, SampleFormat::Float32, rate, 2, b * 0.01));
+        if (b % 3 == 0 && b / 3 < 45) {
+            ASSERT_FALSE(writer->appendImage(indexImage(b / 3, {160, 120}), (b / 3) / 30.0));
+        }
+    }
+    if (c.finished) {
+        ASSERT_FALSE(writer->finish());
+    }
+    writer.reset();
+
+    const auto frames = decodeFrameIndices(path);
+    ASSERT_GE(frames.size(), 30u);
+    for (const DecodedFrame &f : frames) {
+        ASSERT_GE(f.index, 0);
+        EXPECT_NEAR(f.seconds, f.index / 30.0, 0.001) << "frame " << f.index;
+    }
+
+    auto reader = MediaReader::open(path, MediaReader::Kind::Sound);
+    ASSERT_TRUE(reader);
+    const int channels = reader->channels();
+    std::vector<float> samples;
+    double seconds = 0, heard = -1, first = -1;
+    while (heard < 0 && reader->readSound(samples, seconds) == MediaReader::Result::Frame) {
+        if (first < 0)
+            first = seconds;
+        for (size_t i = 0; i < samples.size(); i += size_t(channels)) {
+            if (std::abs(samples[i]) > 0.25f) {
+                heard = seconds + double(i / size_t(channels)) / reader->sampleRate();
+                break;
+            }
+        }
+    }
+    // The encoder's priming samples are trimmed: the sound starts where it was appended.
+    EXPECT_NEAR(first, 0.0, 0.001);
+    EXPECT_NEAR(heard, onset, 0.003);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, MovieWriterSync,
+                         ::testing::Values(SyncCase{"fragmented_finished", true, true},
+                                           SyncCase{"fragmented_unfinished", true, false},
+                                           SyncCase{"plain", false, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 } // namespace

@@ -72,13 +72,21 @@ MaybeError OutputFile::start()
     switch (m_layout) {
     case Layout::Fragmented:
     {
-        bool hasVideo = false;
-        for (unsigned i = 0; i < m_context->nb_streams; ++i)
+        bool hasVideo = false, hasSound = false;
+        for (unsigned i = 0; i < m_context->nb_streams; ++i) {
             hasVideo |= m_context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+            hasSound |= m_context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+        }
         // Picture: a fragment at every key frame. Sound alone has nothing but key frames, so it is cut
         // every second instead.
-        av_dict_set(&options, "movflags", hasVideo ? "frag_keyframe+empty_moov+default_base_moof"
-                                                   : "empty_moov+default_base_moof", 0);
+        QByteArray flags = hasVideo ? "frag_keyframe+empty_moov+default_base_moof" : "empty_moov+default_base_moof";
+        // With sound, the index goes out with the first fragment: only then does it know the encoder's
+        // priming samples, which start before zero and which its edit list hides. Written up front, the
+        // muxer would shift every track by that delay instead (the picture 21 ms behind the sound at
+        // 48 kHz). A picture alone starts at zero, so its index is written (and a full disk found) at once.
+        if (hasSound)
+            flags += "+delay_moov";
+        av_dict_set(&options, "movflags", flags.constData(), 0);
         if (!hasVideo)
             av_dict_set(&options, "frag_duration", "1000000", 0);
     }
