@@ -3,6 +3,8 @@
 #include "app/services/timer/RecordTimerWindow.h"
 #include "app/shell/Application.h"
 #include "app/shell/DesktopActions.h"
+#include "app/services/status/OTStatusBar.h"
+#include "app/shell/DeviceSources.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/ViewController.h"
 #include "app/shell/WindowFactories.h"
@@ -47,6 +49,21 @@ void AppDelegate::loadMainInterface()
     wirePorts();
     viewController->initViews();
     viewController->updateOpenRecentMenuItemStatus();
+    wireStatusItem();
+}
+
+void AppDelegate::wireStatusItem()
+{
+    OTStatusBar &bar = OTStatusBar::statusBar();
+    bar.hander = viewController->statusHander();
+    bar.windowHander = [this](bool show) {
+        if (window)
+            window->windowHander(show);
+    };
+    connect(viewController, &ViewController::recodeTypeChanged, &bar, [&bar](int mask) { bar.setRecordtype(mask); });
+    connect(window, &MainWindow::mainWindowHideChanged, &bar, [&bar](bool hidden) { bar.setMainWindowHide(hidden); });
+    bar.setIOSDevices(DeviceSources::shared().cables());
+    bar.setRecordtype(viewController->recodeType());
 }
 
 void AppDelegate::applicationDidFinishLaunching()

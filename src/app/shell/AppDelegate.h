@@ -65,6 +65,9 @@ public:
 private:
     QMenuBar *buildMainMenu();
     void wirePorts();
+    // The status item reaches the controller only through its handler and follows the mask and the main
+    // window's state.
+    void wireStatusItem();
     bool m_quitting = false;
 };
 
