@@ -43,7 +43,7 @@ void PlayWindow::updateTimeLineMainThread()
     m_tlTimeBoxLbl->setText(out.shortText);
     m_touchBar.timeText = out.fullText;
 
-    // Spec coordinates are y-up inside the track; the track's y-down frame puts the filled part over
+    // Layout coordinates are y-up inside the track; the track's y-down frame puts the filled part over
     // the track's whole height, so only x matters here.
     const int x = int(out.x);
     m_timeLineProgressView->setGeometry(0, 0, x, m_timeLineView->height());

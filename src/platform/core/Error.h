@@ -1,6 +1,6 @@
 #pragma once
 // The error that completion handlers carry. A handler's error argument is std::optional<zv::Error>:
-// empty means success (the spec's nil error).
+// empty means success (no error).
 #include <QString>
 #include <optional>
 

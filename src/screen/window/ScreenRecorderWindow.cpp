@@ -454,8 +454,8 @@ void ScreenRecorderWindow::updateSettingViewWithCropRect(const QRectF &rect)
     cancelBtn->setGeometry(kPanelWidth - 170, bottom - 34, 75, 28);
     recordBtn->setGeometry(kPanelWidth - 87, bottom - 34, 75, 28);
     timerSettingView->setGeometry(0, bottom - kTimerHeight - 34, kPanelWidth, kTimerHeight);
-    const QRectF spec = settingPanelFrame(rect, QSizeF(size()), QRectF(0, 0, kPanelWidth, settingView->height()), H);
-    settingView->setGeometry(toQt(spec).toRect());
+    const QRectF panelFrame = settingPanelFrame(rect, QSizeF(size()), QRectF(0, 0, kPanelWidth, settingView->height()), H);
+    settingView->setGeometry(toQt(panelFrame).toRect());
     settingView->raise();
 }
 
