@@ -8,6 +8,8 @@
 
 #include <QFileInfo>
 
+#include <optional>
+
 namespace zv {
 namespace {
 
@@ -24,16 +26,15 @@ void copyWithoutSound(const QString &video, const QString &output, AVCombiner::C
     });
 }
 
-} // namespace
-
-bool AVCombiner::combinerWithVideoPath(const QString &videoPath, const QString &audioPath, bool,
-                                       const QString &preset, Progress progress, Complention complention)
+// The join of a video and its sound into "<video>-final.mp4"; without a sound file the video is copied
+// there instead (and its completion runs), and nothing is returned.
+std::optional<join::JoinRequest> joinRequest(const QString &videoPath, const QString &audioPath, const QString &preset,
+                                             AVCombiner::Progress progress, AVCombiner::Complention complention)
 {
-    m_props->complention = complention;
     const QString output = files::withSuffix(videoPath, QStringLiteral("-final.mp4"));
     if (!join::isFile(audioPath)) {
         copyWithoutSound(videoPath, output, std::move(complention));
-        return false;
+        return std::nullopt;
     }
     join::JoinRequest request;
     request.video = videoPath;
@@ -42,6 +43,19 @@ bool AVCombiner::combinerWithVideoPath(const QString &videoPath, const QString &
     request.preset = preset;
     request.progress = std::move(progress);
     request.complention = std::move(complention);
+    return request;
+}
+
+} // namespace
+
+bool AVCombiner::combinerWithVideoPath(const QString &videoPath, const QString &audioPath, bool,
+                                       const QString &preset, Progress progress, Complention complention)
+{
+    m_props->complention = complention;
+    auto made = joinRequest(videoPath, audioPath, preset, std::move(progress), std::move(complention));
+    if (!made)
+        return false;
+    join::JoinRequest &request = *made;
     m_props->mixComposition = std::make_shared<Composition>(Composition{videoPath, audioPath});
     m_props->commentaryTrack = std::make_shared<CompositionTrack>(CompositionTrack{audioPath, 0});
     m_props->videoTrack = std::make_shared<CompositionTrack>(CompositionTrack{videoPath, 0});
@@ -62,20 +76,11 @@ bool AVCombiner::combinerWithVideoPath(const QString &videoPath, const QString &
 bool AVCombiner::classCombinerWithVideoPath(const QString &videoPath, const QString &audioPath, bool,
                                             const QString &preset, Progress progress, Complention complention)
 {
-    const QString output = files::withSuffix(videoPath, QStringLiteral("-final.mp4"));
-    if (!join::isFile(audioPath)) {
-        copyWithoutSound(videoPath, output, std::move(complention));
+    auto request = joinRequest(videoPath, audioPath, preset, std::move(progress), std::move(complention));
+    if (!request)
         return false;
-    }
-    join::JoinRequest request;
-    request.video = videoPath;
-    request.sound = audioPath;
-    request.output = output;
-    request.fastStart = true;
-    request.preset = preset;
-    request.progress = std::move(progress);
-    request.complention = std::move(complention);
-    join::start(std::move(request));
+    request->fastStart = true;
+    join::start(std::move(*request));
     return true;
 }
 
