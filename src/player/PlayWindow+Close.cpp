@@ -5,6 +5,8 @@
 #include "platform/core/UserDefaults.h"
 #include "player/PlayerView.h"
 #include "player/PromptAlertWindow.h"
+#include "player/export/PlaySettingPanel.h"
+#include "ui/controls/ProgressView.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -144,6 +146,8 @@ void PlayWindow::tearDown()
     }
     if (m_playView)
         m_playView->setPlayer(nullptr);
+    if (PlaySettingPanel *panel = PlaySettingPanel::of(this))
+        panel->volumePV()->setValueHander(nullptr);
     if (m_prompt)
         m_prompt->deleteLater();
 }

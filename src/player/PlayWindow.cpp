@@ -244,6 +244,7 @@ void PlayWindow::setFileURL(const QString &fileURL)
     if (MaybeError error = m_player->open(fileURL))
         showFailure(*error);
     m_videoSize = m_player->videoSize();
+    emit playerChanged();
     m_player->addPeriodicTimeObserver(kObserverInterval, [this] {
         updateTimeLine();
         updatePlayStatus();
@@ -432,6 +433,15 @@ void PlayWindow::setIsProcessGif(bool busy)
 {
     m_isProcessGif = busy;
     updateTimeLine();
+}
+
+void PlayWindow::setTransportEnabled(bool enabled)
+{
+    for (QPushButton *button : {m_prePlayBtn, m_reseveBtn, m_playBtn})
+        button->setEnabled(enabled);
+    m_touchBar.playEnabled = enabled;
+    m_touchBar.forwardEnabled = enabled;
+    m_touchBar.backwardEnabled = enabled;
 }
 
 // --- window events ----------------------------------------------------------------------------------------

@@ -52,6 +52,7 @@ struct PlayTouchBar {
     double sliderValue = 0;
     bool sliderEnabled = true;
     bool playShowsPause = false;
+    bool playEnabled = true;
     bool forwardEnabled = true;
     bool backwardEnabled = true;
 };
@@ -89,6 +90,9 @@ public:
     bool isFullScreen() const { return m_isFullScreen; }
     bool isProcessGif() const { return m_isProcessGif; }
     void setIsProcessGif(bool busy);
+    // Play/pause, forward and backward, in the window and on the Touch Bar, on or off together (a GIF
+    // export holds them off); the timeline's next redraw then limits forward and backward as usual.
+    void setTransportEnabled(bool enabled);
     MoviePlayer *player() const { return m_player.get(); }
     bool hasAudioPlayer() const { return m_player && m_player->hasSeparateSound(); }
     // The error shown when the file cannot be played; empty while it plays.
@@ -152,6 +156,8 @@ public:
 signals:
     // Sent by openInFinder with what it selected (the movie or its folder, and the sound file).
     void revealed(const QStringList &items);
+    // A new engine plays the window's movie (setFileURL).
+    void playerChanged();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

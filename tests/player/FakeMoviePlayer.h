@@ -37,6 +37,10 @@ public:
     double currentTime() const override { return time; }
     double duration() const override { return length; }
     QSize videoSize() const override { return size; }
+    void setVolume(float v) override { level = v; }
+    float volume() const override { return level; }
+    void setMuted(bool m) override { muted = m; }
+    bool isMuted() const override { return muted; }
     void seek(double seconds, double before, double after, std::function<void(bool)> done) override
     {
         seeks.push_back({seconds, before, after, std::move(done)});
@@ -86,6 +90,8 @@ public:
     std::function<void()> observer;
     double observerInterval = 0;
     bool stopped = false;
+    float level = 1;
+    bool muted = false;
 
 private:
     double m_rate = 0;

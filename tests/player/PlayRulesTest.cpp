@@ -1,7 +1,8 @@
 // The player's rules as plain functions: the transport table, the timeline layout, seek tolerances,
-// the window size rule, what the file manager is asked to show, and the prompt switch.
+// the window size rule, what the file manager is asked to show, the prompt switch and the sound rules.
 #include "player/FileReveal.h"
 #include "player/PlayTransport.h"
+#include "player/PlayVolume.h"
 #include "player/PlayWindow.h"
 #include "player/PromptAlertWindow.h"
 #include "player/TimeLineLayout.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 using namespace zv;
 
@@ -221,6 +223,59 @@ TEST(PlayWindowRules, PromptGrowsDownForALongDescription)
     EXPECT_EQ(PromptAlertWindow::heightForDescriptionBottom(60), 140);
     EXPECT_EQ(PromptAlertWindow::heightForDescriptionBottom(90), 140);
     EXPECT_EQ(PromptAlertWindow::heightForDescriptionBottom(130), 180);
+}
+
+// Sequences of slider moves (S) and mute-button presses (M, with the movie's length) -> the state after
+// each step: sound on, the slider, the remembered level, and what the engine plays at.
+TEST(PlayVolume, SliderAndMuteButtonSequences)
+{
+    const double nan = std::nan("");
+    struct Step {
+        char what;
+        double arg; // the slider's value, or the movie's length
+        bool on;
+        float slider, latest, level;
+    };
+    const struct { const char *name; std::vector<Step> steps; } cases[] = {
+        {"mute and unmute restore the level",
+         {{'S', 0.6, true, 0.6f, 0, 0.6f}, {'M', 10, false, 0, 0.6f, 0}, {'M', 10, true, 0.6f, 0.6f, 0.6f}}},
+        {"the slider mutes below 0.001 and unmutes from it",
+         {{'S', 0, false, 0, 0, 0}, {'S', 0.3, true, 0.3f, 0, 0.3f}, {'S', 0.0009, false, 0.0009f, 0, 0},
+          {'S', 0.001, true, 0.001f, 0, 0.001f}}},
+        {"moving the slider while muted by the button unmutes at the new value",
+         {{'S', 0.8, true, 0.8f, 0, 0.8f}, {'M', 1.0, false, 0, 0.8f, 0}, {'S', 0.5, true, 0.5f, 0.8f, 0.5f}}},
+        {"a movie shorter than a whole second keeps slider and level, but muted is silent",
+         {{'M', 0.99, false, 1, 0, 1}, {'M', 0.99, true, 1, 0, 1}, {'M', nan, false, 1, 0, 1}}},
+        {"unmuting after the slider muted restores the level the button remembered",
+         {{'S', 0, false, 0, 0, 0}, {'M', 5, true, 0, 0, 0}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayVolume volume;
+        EXPECT_TRUE(volume.audioEnable());
+        EXPECT_EQ(volume.sliderValue(), 1.0f);
+        EXPECT_EQ(volume.playerVolume(), 1.0f);
+        int n = 0;
+        for (const Step &step : c.steps) {
+            SCOPED_TRACE(n++);
+            if (step.what == 'S')
+                volume.sliderMoved(float(step.arg));
+            else
+                volume.audioVolumeAction(step.arg);
+            EXPECT_EQ(volume.audioEnable(), step.on);
+            EXPECT_FLOAT_EQ(volume.sliderValue(), step.slider);
+            EXPECT_FLOAT_EQ(volume.latestVolume(), step.latest);
+            EXPECT_FLOAT_EQ(volume.playerVolume(), step.level);
+            EXPECT_EQ(volume.playerMuted(), !step.on);
+            EXPECT_EQ(volume.imageName(), step.on ? "ic_sound_nor.pdf" : "ic_sound_none.pdf");
+        }
+    }
+    PlayVolume clamped;
+    clamped.sliderMoved(1.5f);
+    EXPECT_EQ(clamped.playerVolume(), 1.0f);
+    clamped.sliderMoved(-0.5f);
+    EXPECT_EQ(clamped.playerVolume(), 0.0f);
+    EXPECT_FALSE(clamped.audioEnable());
 }
 
 } // namespace

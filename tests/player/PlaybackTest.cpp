@@ -1,10 +1,12 @@
 // The libmpv engine and the window on real clips whose frames show their own index (30 frames a second,
 // so index / 30 is the frame's time): rates both ways, exact scrubbing, a separate sound file in step,
-// the ends, a broken file, and the window's picture on the display.
+// the ends, a broken file, volume and mute, and the window's picture on the display.
 #include "player/PlayWindow.h"
+#include "player/export/PlaySettingPanel.h"
 #include "player/playback/MpvMoviePlayer.h"
 #include "support/EventLoop.h"
 #include "support/MediaFixtures.h"
+#include "ui/controls/ProgressView.h"
 
 #include <QFile>
 #include <QLabel>
@@ -173,6 +175,53 @@ TEST_F(Playback, SeparateSoundPlaysInStep)
     f.close();
     EXPECT_FALSE(other->addSound(junk));
     EXPECT_FALSE(other->hasSeparateSound());
+}
+
+// mpv's own "volume" (percent) and "mute" properties, read back: set before the movie loads, kept through
+// the separate sound file, playing and seeking, and set from the window's volume slider and mute button.
+TEST_F(Playback, VolumeAndMuteReachMpv)
+{
+    auto player = quietEngine();
+    ASSERT_FALSE(player->open(clip));
+    player->setVolume(0.6f);
+    ASSERT_TRUE(player->addSound(sound));
+    ASSERT_TRUE(waitUntil([&] { return player->separateSoundPlaying(); }, 20));
+    EXPECT_NEAR(player->volume(), 0.6, 1e-4);
+    EXPECT_FALSE(player->isMuted());
+    player->setMuted(true);
+    EXPECT_TRUE(player->isMuted());
+    EXPECT_NEAR(player->volume(), 0.6, 1e-4); // muting keeps the level
+    player->setVolume(0.25f);
+    player->setRate(1);
+    ASSERT_TRUE(waitUntil([&] { return player->currentTime() > 0.5; }, 30));
+    player->setRate(0);
+    ASSERT_TRUE(seekAndWait(*player, 3.0));
+    EXPECT_NEAR(player->volume(), 0.25, 1e-4);
+    EXPECT_TRUE(player->isMuted());
+    player->setMuted(false);
+    EXPECT_FALSE(player->isMuted());
+    player->setVolume(2.0f);
+    EXPECT_NEAR(player->volume(), 1.0, 1e-4);
+    player->setVolume(-1.0f);
+    EXPECT_NEAR(player->volume(), 0.0, 1e-4);
+
+    auto window = PlayWindow::windowWithFile(clip);
+    window->setAudioURL(sound);
+    PlaySettingPanel *panel = PlaySettingPanel::of(window.get());
+    ASSERT_TRUE(panel);
+    MoviePlayer *engine = window->player();
+    EXPECT_NEAR(engine->volume(), 1.0, 1e-4);
+    EXPECT_FALSE(engine->isMuted());
+    panel->volumePV()->setCurrentValue(0.4f);
+    panel->volumePV()->valueHander()(0.4f, ProgressViewState::MouseUp);
+    EXPECT_NEAR(engine->volume(), 0.4, 1e-4);
+    ASSERT_TRUE(waitUntil([&] { return engine->duration() >= 1; }, 20));
+    panel->volumeBtn()->click();
+    EXPECT_TRUE(engine->isMuted());
+    EXPECT_NEAR(engine->volume(), 0.0, 1e-4);
+    panel->volumeBtn()->click();
+    EXPECT_FALSE(engine->isMuted());
+    EXPECT_NEAR(engine->volume(), 0.4, 1e-4);
 }
 
 TEST_F(Playback, BrokenFileIsReportedInTheWindow)

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zv::test {
@@ -58,6 +59,33 @@ int readIndex(const QImage &image)
     return index;
 }
 
+QImage colourImage(int index, QSize size)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    const int w = size.width(), h = size.height();
+    // Lower half: the hue sweep, from full to half brightness downwards, moving right.
+    for (int y = h / 2; y < h; ++y) {
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        const int value = 255 - 128 * (y - h / 2) / std::max(1, h - h / 2);
+        for (int x = 0; x < w; ++x)
+            row[x] = QColor::fromHsv(((x - 2 * index) % w + w) % w * 359 / std::max(1, w - 1), 255, value).rgb();
+    }
+    QPainter p(&image);
+    // Upper half: seven bars of saturated colours, moving left.
+    const QColor bars[] = {QColor(230, 30, 30), QColor(30, 200, 40), QColor(30, 60, 230), QColor(240, 220, 20),
+                           QColor(20, 210, 220), QColor(220, 30, 200), QColor(250, 140, 10)};
+    const int barWidth = std::max(1, w / 7);
+    const int shift = (3 * index) % (7 * barWidth);
+    for (int x = -shift, k = 0; x < w; x += barWidth, ++k)
+        p.fillRect(x, 0, barWidth, h / 2, bars[k % 7]);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromHsv((index * 7) % 360, 200, 240));
+    const int r = std::max(2, h / 6);
+    p.drawEllipse(QPoint((index * 5) % std::max(1, w), h / 2), r, r);
+    return image;
+}
+
 MaybeError makeClip(const QString &path, const ClipSpec &spec)
 {
     MovieWriterOptions options;
@@ -79,7 +107,7 @@ MaybeError makeClip(const QString &path, const ClipSpec &spec)
     long long soundDone = 0;
     QRandomGenerator random(7);
     for (int i = 0; i < spec.frames; ++i) {
-        QImage image = indexImage(i, spec.size);
+        QImage image = spec.colour ? colourImage(i, spec.size) : indexImage(i, spec.size);
         if (spec.noise) {
             // Grain below the bars' threshold: it costs bits without blurring the index.
             for (int y = 0; y < image.height(); ++y) {

@@ -18,6 +18,9 @@ namespace zv::test {
 QImage indexImage(int index, QSize size, QImage::Format format = QImage::Format_ARGB32);
 // The index read back from such a frame; -1 when the bars are not clear black or white.
 int readIndex(const QImage &image);
+// A colourful frame for checks of colour: saturated bars scrolling left over a hue sweep scrolling
+// right, with a disc of a changing colour; each frame differs from the last.
+QImage colourImage(int index, QSize size);
 
 struct ClipSpec {
     QSize size{320, 240};
@@ -28,6 +31,7 @@ struct ClipSpec {
     bool fragmented = false;
     long long bitRate = 0;    // 0: width x height x fps x 0.3
     bool noise = false;       // grain on the picture, so the encoder has to spend its bit rate
+    bool colour = false;      // colourImage frames in place of the index bars (no index to read back)
 };
 // Writes the clip with MovieWriter.
 MaybeError makeClip(const QString &path, const ClipSpec &spec);

@@ -9,6 +9,8 @@
 #include "player/gif/GifSizes.h"
 #include "player/gif/VideoDecoder.h"
 #include "ui/alerts/ExportProgressPanel.h"
+#include "ui/base/KitImages.h"
+#include "ui/controls/ProgressView.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -85,6 +87,26 @@ PlaySettingPanel::PlaySettingPanel(PlayWindow *window) : QObject(window), m_wind
     window->exportMP4 = exportButton(bar, localized("MP4"));
     connect(window->exportMP4, &QPushButton::clicked, this, [this] { exportMP4Action(); });
     connect(window->exportGIF, &QPushButton::clicked, this, [this] { exportGIFAction(); });
+
+    // Sound starts on with the slider at 1.0; each new engine of the window is given the same level.
+    m_volumeBtn = new QPushButton(bar);
+    m_volumeBtn->setFlat(true);
+    m_volumeBtn->setCheckable(true);
+    m_volumeBtn->setFocusPolicy(Qt::NoFocus);
+    // Its image alone shows the state; a checked button draws no pressed background.
+    m_volumeBtn->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+    m_volumeBtn->setIconSize(QSize(20, 20));
+    m_volumeBtn->resize(24, 24);
+    connect(m_volumeBtn, &QPushButton::clicked, this, [this] { audioVolumeAction(); });
+    m_volumePV = new ProgressView(bar);
+    m_volumePV->resize(60, 20);
+    m_volumePV->setEnabled(true);
+    m_volumeBtn->setEnabled(true);
+    m_volumePV->setValueHander([this](float value, ProgressViewState) { sliderMoved(value); });
+    m_volume.setSliderValue(1.0f);
+    setAudioEnable(true);
+    connect(window, &PlayWindow::playerChanged, this, [this] { applyVolume(); });
+
     // The bar lays itself out with the window: the buttons keep to its right edge.
     bar->installEventFilter(this);
 
@@ -134,16 +156,67 @@ bool PlaySettingPanel::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    if (watched == m_window->settingCV() && event->type() == QEvent::Resize) {
-        QWidget *bar = m_window->settingCV();
-        const int y = (bar->height() - 26) / 2;
-        m_window->exportGIF->move(bar->width() - 20 - 48, y);
-        m_window->exportMP4->move(m_window->exportGIF->x() - 8 - 48, y);
-        m_exportToTitleLbl->adjustSize();
-        m_exportToTitleLbl->move(m_window->exportMP4->x() - 8 - m_exportToTitleLbl->width(),
-                                 (bar->height() - m_exportToTitleLbl->height()) / 2);
-    }
+    if (watched == m_window->settingCV() && event->type() == QEvent::Resize)
+        layoutBar();
     return QObject::eventFilter(watched, event);
+}
+
+void PlaySettingPanel::layoutBar()
+{
+    QWidget *bar = m_window->settingCV();
+    const int y = (bar->height() - 26) / 2;
+    m_window->exportGIF->move(bar->width() - 20 - 48, y);
+    m_window->exportMP4->move(m_window->exportGIF->x() - 8 - 48, y);
+    m_exportToTitleLbl->adjustSize();
+    m_exportToTitleLbl->move(m_window->exportMP4->x() - 8 - m_exportToTitleLbl->width(),
+                             (bar->height() - m_exportToTitleLbl->height()) / 2);
+    QRect button(12, (bar->height() - 24) / 2, 24, 24);
+    QRect slider(button.x() + button.width() + 5, (bar->height() - 20) / 2, 60, 20);
+    placeVolume(slider, button, m_exportToTitleLbl->x());
+    m_volumeBtn->setGeometry(button);
+    m_volumePV->setGeometry(slider);
+}
+
+void PlaySettingPanel::placeVolume(QRect &slider, QRect &button, int labelLeft)
+{
+    const int sliderRight = slider.x() + slider.width();
+    if (sliderRight + 10 <= labelLeft)
+        return;
+    slider.moveLeft(labelLeft - 10 - slider.width());
+    button.moveLeft(slider.x() - 5 - button.width());
+}
+
+void PlaySettingPanel::setAudioEnable(bool enable)
+{
+    m_volume.setAudioEnable(enable);
+    applyVolume();
+}
+
+void PlaySettingPanel::sliderMoved(float value)
+{
+    m_volume.sliderMoved(value);
+    applyVolume();
+}
+
+void PlaySettingPanel::audioVolumeAction()
+{
+    const double duration = m_window->player() ? m_window->player()->duration() : std::nan("");
+    m_volume.audioVolumeAction(duration);
+    applyVolume();
+}
+
+void PlaySettingPanel::applyVolume()
+{
+    m_volumePV->setCurrentValue(m_volume.sliderValue());
+    m_volumeBtn->setChecked(m_volume.audioEnable());
+    if (m_volumeImage != m_volume.imageName()) {
+        m_volumeImage = m_volume.imageName();
+        m_volumeBtn->setIcon(QIcon(kit::kitPixmap(m_volumeImage, m_volumeBtn->iconSize(), m_volumeBtn->devicePixelRatioF())));
+    }
+    if (MoviePlayer *player = m_window->player()) {
+        player->setVolume(m_volume.playerVolume());
+        player->setMuted(m_volume.playerMuted());
+    }
 }
 
 bool PlaySettingPanel::isPlaying() const
@@ -288,19 +361,21 @@ void PlaySettingPanel::exportGIFAction()
 void PlaySettingPanel::setConverting(bool converting)
 {
     m_converting = converting;
+    m_window->setTransportEnabled(!converting);
+    for (QWidget *control : {static_cast<QWidget *>(m_volumePV), static_cast<QWidget *>(m_volumeBtn),
+                             static_cast<QWidget *>(m_window->exportGIF), static_cast<QWidget *>(m_window->exportMP4)})
+        control->setEnabled(!converting);
+    // Last: its timeline redraw sets the forward and backward buttons as the position allows.
     m_window->setIsProcessGif(converting);
-    for (QWidget *control : {static_cast<QWidget *>(m_window->prePlayBtn()), static_cast<QWidget *>(m_window->reseveBtn()),
-                             static_cast<QWidget *>(m_window->playBtn()), static_cast<QWidget *>(m_window->exportGIF),
-                             static_cast<QWidget *>(m_window->exportMP4)})
-        if (control)
-            control->setEnabled(!converting);
     if (converting) {
         m_window->installEventFilter(this);
+        m_minimumSize = m_window->minimumSize();
+        m_maximumSize = m_window->maximumSize();
         m_window->setFixedSize(m_window->size());
     } else {
         m_window->removeEventFilter(this);
-        m_window->setMinimumSize(0, 0);
-        m_window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        m_window->setMinimumSize(m_minimumSize);
+        m_window->setMaximumSize(m_maximumSize);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// PlaySettingPanel: the export part of the player window's bottom bar: the "Export to" label with the
-// "MP4" and "GIF" buttons, the two save dialogs with their accessories (the output quality; the GIF
+// PlaySettingPanel: the sound and export part of the player window's bottom bar: the volume slider
+// `volumePV` with the mute button `volumeBtn` (rules in PlayVolume.h; the engine plays at what they
+// decide), the "Export to" label with the "MP4" and "GIF" buttons, the two save dialogs with their accessories (the output quality; the GIF
 // size list, the custom size fields that keep the video's aspect, the size estimate), and both exports
 // behind a progress panel shown window-modal over the player. Playback pauses first; while a GIF is
 // made the window cannot be closed or resized and its transport, volume and export controls are off.
@@ -8,10 +9,12 @@
 //
 //   PlaySettingPanel::attach(window);   // once, from the window's set-up; owned by the window
 #include "platform/core/Error.h"
+#include "player/PlayVolume.h"
 #include "ui/alerts/ExportProgressPanel.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 
 #include <functional>
@@ -25,6 +28,7 @@ class QWidget;
 namespace zv {
 
 class PlayWindow;
+class ProgressView;
 
 class PlaySettingPanel : public QObject {
     Q_OBJECT
@@ -37,6 +41,24 @@ public:
 
     static PlaySettingPanel *attach(PlayWindow *window);
     static PlaySettingPanel *of(const PlayWindow *window);
+
+    // Sound: the state flips the mute button's state and image (and the engine's mute flag).
+    void setAudioEnable(bool enable);
+    bool audioEnable() const { return m_volume.audioEnable(); }
+    float latestVolume() const { return m_volume.latestVolume(); }
+    const PlayVolume &volume() const { return m_volume; }
+    // The mute button's action.
+    void audioVolumeAction();
+    ProgressView *volumePV() const { return m_volumePV; }
+    QPushButton *volumeBtn() const { return m_volumeBtn; }
+    QString volumeImageName() const { return m_volumeImage; }
+
+    // Places the bar's own controls: the export buttons at its right end with the "Export to" label
+    // sized to its text before them, and the volume at its left end, pushed left of the label (10
+    // points apart, the mute button 5 points before the slider) when a long label reaches it.
+    void layoutBar();
+    // The slider and the button moved clear of a label whose left edge is at labelLeft.
+    static void placeVolume(QRect &slider, QRect &button, int labelLeft);
 
     void exportMP4Action();
     void exportGIFAction();
@@ -73,8 +95,15 @@ private:
     void beginProgress(const QString &title);
     void finishExport(const QString &path, const MaybeError &error, double revealDelay);
     void setConverting(bool converting);
+    void sliderMoved(float value);
+    void applyVolume();
 
     PlayWindow *m_window;
+    PlayVolume m_volume;
+    ProgressView *m_volumePV = nullptr;
+    QPushButton *m_volumeBtn = nullptr;
+    QString m_volumeImage;
+    QSize m_minimumSize, m_maximumSize; // the window's own, put back after a GIF export
     QLabel *m_exportToTitleLbl = nullptr;
     QWidget *m_compressView = nullptr;
     QComboBox *m_compressTypePop = nullptr;

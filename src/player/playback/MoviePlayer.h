@@ -21,6 +21,9 @@
 //  - timeJumped() after every seek that completed (the time moved without playing).
 //  - The periodic observer runs every `interval` seconds of wall time while playing, and once after each
 //    seek and rate change, until removed.
+//  - setVolume(v) sets the level of the sound that plays (the movie's own or the separate file), 0 to 1;
+//    setMuted(true) silences it and keeps that level. Both hold across seeks, rate changes and the end,
+//    and may be set before the movie is loaded; volume() and isMuted() answer what is in force.
 //  - frameChanged() says a new picture is ready in currentFrame(), drawn letterboxed at the size the view
 //    asked for with setOutputSize() (the video size until then).
 #include "platform/core/Error.h"
@@ -52,6 +55,11 @@ public:
     // The size the picture is shown at (the stream's size with its aspect and rotation); empty when the
     // movie has no picture.
     virtual QSize videoSize() const = 0;
+
+    virtual void setVolume(float volume) = 0;
+    virtual float volume() const = 0;
+    virtual void setMuted(bool muted) = 0;
+    virtual bool isMuted() const = 0;
 
     virtual void seek(double seconds, double toleranceBefore, double toleranceAfter,
                       std::function<void(bool finished)> done) = 0;

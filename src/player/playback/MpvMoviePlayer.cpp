@@ -9,6 +9,7 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <algorithm>
 #include <clocale>
 
 namespace zv {
@@ -202,6 +203,34 @@ void MpvMoviePlayer::setRate(double rate)
     updateObserverTimer();
     if (wasPlaying || rate != 0)
         QMetaObject::invokeMethod(this, &MpvMoviePlayer::fireObserver, Qt::QueuedConnection);
+}
+
+void MpvMoviePlayer::setVolume(float volume)
+{
+    if (!m_mpv)
+        return;
+    // mpv's level is in percent; one core plays whichever sound track is selected, the separate file too.
+    setDouble("volume", std::isfinite(volume) ? std::clamp(double(volume), 0.0, 1.0) * 100 : 0.0);
+}
+
+float MpvMoviePlayer::volume() const
+{
+    double percent = 0;
+    if (!m_mpv || mpv_get_property(m_mpv, "volume", MPV_FORMAT_DOUBLE, &percent) < 0)
+        return 0;
+    return float(percent / 100);
+}
+
+void MpvMoviePlayer::setMuted(bool muted)
+{
+    if (m_mpv)
+        setFlag("mute", muted);
+}
+
+bool MpvMoviePlayer::isMuted() const
+{
+    int muted = 0;
+    return m_mpv && mpv_get_property(m_mpv, "mute", MPV_FORMAT_FLAG, &muted) >= 0 && muted;
 }
 
 double MpvMoviePlayer::currentTime() const

@@ -37,6 +37,11 @@ public:
     double currentTime() const override;
     double duration() const override { return m_duration; }
     QSize videoSize() const override { return m_videoSize; }
+    void setVolume(float volume) override;
+    // Read back from mpv's "volume" (0...100) and "mute" properties.
+    float volume() const override;
+    void setMuted(bool muted) override;
+    bool isMuted() const override;
     void seek(double seconds, double toleranceBefore, double toleranceAfter,
               std::function<void(bool finished)> done) override;
     void addPeriodicTimeObserver(double intervalSeconds, std::function<void()> observer) override;

@@ -53,24 +53,23 @@ GifFile readGif(const QString &path)
     return gif;
 }
 
-static std::vector<double> luma(const QImage &image)
+namespace {
+
+// One value per pixel, from each pixel's colour.
+std::vector<double> plane(const QImage &image, double (*value)(QRgb))
 {
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    std::vector<double> y(size_t(rgb.width()) * rgb.height());
+    std::vector<double> out(size_t(rgb.width()) * rgb.height());
     for (int row = 0; row < rgb.height(); ++row) {
         const auto *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(row));
         for (int x = 0; x < rgb.width(); ++x)
-            y[size_t(row) * rgb.width() + x] = 0.299 * qRed(line[x]) + 0.587 * qGreen(line[x]) + 0.114 * qBlue(line[x]);
+            out[size_t(row) * rgb.width() + x] = value(line[x]);
     }
-    return y;
+    return out;
 }
 
-double ssim(const QImage &a, const QImage &b)
+double planeSsim(const std::vector<double> &x, const std::vector<double> &y, int w, int h)
 {
-    if (a.size() != b.size() || a.isNull())
-        return 0;
-    const std::vector<double> x = luma(a), y = luma(b);
-    const int w = a.width(), h = a.height();
     const double c1 = 6.5025, c2 = 58.5225; // (0.01 * 255)^2, (0.03 * 255)^2
     double total = 0;
     int windows = 0;
@@ -99,6 +98,27 @@ double ssim(const QImage &a, const QImage &b)
         }
     }
     return windows ? total / windows : 0;
+}
+
+double channelSsim(const QImage &a, const QImage &b, double (*value)(QRgb))
+{
+    if (a.size() != b.size() || a.isNull())
+        return 0;
+    return planeSsim(plane(a, value), plane(b, value), a.width(), a.height());
+}
+
+} // namespace
+
+double ssim(const QImage &a, const QImage &b)
+{
+    return channelSsim(a, b, [](QRgb c) { return 0.299 * qRed(c) + 0.587 * qGreen(c) + 0.114 * qBlue(c); });
+}
+
+RgbSsim ssimRgb(const QImage &a, const QImage &b)
+{
+    return {channelSsim(a, b, [](QRgb c) { return double(qRed(c)); }),
+            channelSsim(a, b, [](QRgb c) { return double(qGreen(c)); }),
+            channelSsim(a, b, [](QRgb c) { return double(qBlue(c)); })};
 }
 
 } // namespace zv::test

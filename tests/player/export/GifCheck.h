@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QString>
 
+#include <algorithm>
 #include <vector>
 
 namespace zv::test {
@@ -16,5 +17,11 @@ struct GifFile {
 GifFile readGif(const QString &path);
 // Mean SSIM of the luma of two pictures of one size, over 8x8 windows.
 double ssim(const QImage &a, const QImage &b);
+// The same for each colour channel on its own.
+struct RgbSsim {
+    double red = 0, green = 0, blue = 0;
+    double lowest() const { return std::min({red, green, blue}); }
+};
+RgbSsim ssimRgb(const QImage &a, const QImage &b);
 
 } // namespace zv::test

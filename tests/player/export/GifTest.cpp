@@ -199,4 +199,68 @@ TEST(GifExport, TenSecondClipAtElevenFramesPerSecondLoopsForEver)
     EXPECT_GT(mean, 0.9);
 }
 
+// The index clip is black and white; this one is all colour (saturated bars, a hue sweep, a moving disc),
+// so a palette that loses or mixes up colours shows in the channels' similarity to the source.
+TEST(GifExport, ColoursStayCloseToTheSourceInEveryChannel)
+{
+    QTemporaryDir dir;
+    const QString clip = dir.filePath("colour.mp4");
+    ASSERT_FALSE(test::makeClip(clip, {.size = {320, 180}, .fps = 30, .frames = 90, .colour = true}));
+    const QString path = dir.filePath("colour.gif");
+    bool ended = false;
+    MaybeError result;
+    GifExport::start(clip, path, {320, 180}, {}, [&](const MaybeError &error) {
+        result = error;
+        ended = true;
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return ended; }, 120));
+    ASSERT_FALSE(result) << result->toString().toStdString();
+    const test::GifFile gif = test::readGif(path);
+    auto decoder = VideoDecoder::decoderWithVideoPath(clip);
+    const std::vector<double> times = gif::frameTimes(decoder->duration());
+    ASSERT_EQ(gif.frames.size(), times.size());
+    std::vector<QImage> source(times.size());
+    std::atomic<size_t> fetched{0};
+    decoder->asyncFetchImageWithtimes(times, {320, 180}, [&](unsigned i, const QImage &image, const MaybeError &, float) {
+        source[i] = image;
+        ++fetched;
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return fetched == times.size(); }, 120));
+
+    // The same frames with their colours lost (grey) or swapped (red for blue): what a broken palette
+    // gives. They must score below the floor that the real frames clear.
+    auto altered = [](const QImage &frame, bool grey) {
+        QImage out = frame.convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < out.height(); ++y) {
+            auto *row = reinterpret_cast<QRgb *>(out.scanLine(y));
+            for (int x = 0; x < out.width(); ++x)
+                row[x] = grey ? qRgb(qGray(row[x]), qGray(row[x]), qGray(row[x])) : qRgb(qBlue(row[x]), qGreen(row[x]), qRed(row[x]));
+        }
+        return out;
+    };
+    test::RgbSsim mean, grey, swapped;
+    for (size_t i = 0; i < times.size(); ++i) {
+        ASSERT_FALSE(source[i].isNull()) << i;
+        const test::RgbSsim real = test::ssimRgb(gif.frames[i], source[i]);
+        const test::RgbSsim g = test::ssimRgb(altered(gif.frames[i], true), source[i]);
+        const test::RgbSsim s = test::ssimRgb(altered(gif.frames[i], false), source[i]);
+        for (auto [sum, one] : {std::pair{&mean, real}, std::pair{&grey, g}, std::pair{&swapped, s}}) {
+            sum->red += one.red / double(times.size());
+            sum->green += one.green / double(times.size());
+            sum->blue += one.blue / double(times.size());
+        }
+    }
+    std::cout << "GIF mean SSIM per channel (R G B): " << mean.red << " " << mean.green << " " << mean.blue
+              << "; grey copy " << grey.lowest() << ", red and blue swapped " << swapped.lowest() << std::endl;
+    ::testing::Test::RecordProperty("mean_ssim_red", std::to_string(mean.red));
+    ::testing::Test::RecordProperty("mean_ssim_green", std::to_string(mean.green));
+    ::testing::Test::RecordProperty("mean_ssim_blue", std::to_string(mean.blue));
+    // Measured: about 0.85 in each channel (dithering costs a little in the sweep); a grey copy scores
+    // about 0.38 and a red-blue swap about 0.23.
+    constexpr double kFloor = 0.7;
+    EXPECT_GT(mean.lowest(), kFloor);
+    EXPECT_LT(grey.lowest(), kFloor);
+    EXPECT_LT(swapped.lowest(), kFloor);
+}
+
 } // namespace

@@ -1,5 +1,6 @@
-// The export part of the player window: pausing first, the save choice, the progress panel, revealing
-// the result or reporting the failure, and the window held while a GIF is made.
+// The bottom bar of the player window: the volume slider and mute button driving the engine, and the
+// exports: pausing first, the save choice, the progress panel, revealing the result or reporting the
+// failure, and the window held while a GIF is made.
 #include "GifCheck.h"
 
 #include "player/FakeMoviePlayer.h"
@@ -7,6 +8,7 @@
 #include "player/export/PlaySettingPanel.h"
 #include "support/EventLoop.h"
 #include "support/MediaFixtures.h"
+#include "ui/controls/ProgressView.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -138,19 +140,109 @@ TEST_F(ExportPanelTest, GifHoldsTheWindowWhileItIsMadeAndCustomSizesKeepTheAspec
     panel->widthEdited();
     EXPECT_EQ(panel->chosenGifSize(), QSize(160, 91));
 
+    const QSize minimum = window->minimumSize();
     ASSERT_TRUE(test::waitUntil([&] { return window->isProcessGif(); }, 5));
-    EXPECT_FALSE(window->playBtn()->isEnabled());
-    EXPECT_FALSE(window->exportMP4->isEnabled());
+    // Transport (in the window and on the Touch Bar), volume and exports are off; no closing, no resizing.
+    for (QWidget *control : std::initializer_list<QWidget *>{window->playBtn(), window->prePlayBtn(), window->reseveBtn(),
+                                                             panel->volumePV(), panel->volumeBtn(), window->exportMP4,
+                                                             window->exportGIF})
+        EXPECT_FALSE(control->isEnabled()) << control->metaObject()->className();
+    EXPECT_FALSE(window->touchBar().playEnabled);
+    EXPECT_FALSE(window->touchBar().forwardEnabled);
+    EXPECT_FALSE(window->touchBar().backwardEnabled);
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
     EXPECT_FALSE(window->close()); // refused while converting
     ASSERT_TRUE(test::waitUntil([&] { return !revealed.isEmpty() || failures; }, 120));
     EXPECT_EQ(failures, 0);
     EXPECT_FALSE(window->isProcessGif());
-    EXPECT_TRUE(window->playBtn()->isEnabled());
-    EXPECT_TRUE(window->exportGIF->isEnabled());
+    for (QWidget *control : std::initializer_list<QWidget *>{window->playBtn(), window->prePlayBtn(), panel->volumePV(),
+                                                             panel->volumeBtn(), window->exportMP4, window->exportGIF})
+        EXPECT_TRUE(control->isEnabled()) << control->metaObject()->className();
+    EXPECT_TRUE(window->touchBar().playEnabled);
+    EXPECT_TRUE(window->touchBar().forwardEnabled);
+    // At the start of the movie backward stays off, as the timeline has it.
+    EXPECT_FALSE(window->reseveBtn()->isEnabled());
+    EXPECT_FALSE(window->touchBar().backwardEnabled);
+    EXPECT_EQ(window->minimumSize(), minimum);
+    EXPECT_EQ(window->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
     const test::GifFile gif = test::readGif(answer);
     EXPECT_EQ(gif.frames.size(), 17u); // 1.5 s x 11 + 1
     ASSERT_FALSE(gif.frames.empty());
     EXPECT_EQ(gif.frames[0].size(), QSize(160, 90));
+}
+
+TEST_F(ExportPanelTest, VolumeSliderAndMuteButtonDriveTheEngine)
+{
+    FakeMoviePlayer *engine = engines.back();
+    ProgressView *slider = panel->volumePV();
+    QPushButton *button = panel->volumeBtn();
+    auto expectState = [&](bool on, float value, float level) {
+        EXPECT_EQ(panel->audioEnable(), on);
+        EXPECT_EQ(button->isChecked(), on);
+        EXPECT_EQ(panel->volumeImageName(), on ? "ic_sound_nor.pdf" : "ic_sound_none.pdf");
+        EXPECT_FLOAT_EQ(slider->currentValue(), value);
+        EXPECT_FLOAT_EQ(engine->level, level);
+        EXPECT_EQ(engine->muted, !on);
+    };
+    EXPECT_TRUE(slider->isEnabled());
+    EXPECT_TRUE(button->isEnabled());
+    expectState(true, 1, 1);
+
+    ASSERT_TRUE(slider->valueHander());
+    slider->setCurrentValue(0.6f);
+    slider->valueHander()(0.6f, ProgressViewState::MouseUp);
+    expectState(true, 0.6f, 0.6f);
+    button->click();
+    expectState(false, 0, 0);
+    EXPECT_FLOAT_EQ(panel->latestVolume(), 0.6f);
+    button->click();
+    expectState(true, 0.6f, 0.6f);
+
+    // Dragging to 0 mutes; dragging up again unmutes at the new value.
+    slider->setCurrentValue(0);
+    slider->valueHander()(0, ProgressViewState::Dragged);
+    expectState(false, 0, 0);
+    slider->setCurrentValue(0.3f);
+    slider->valueHander()(0.3f, ProgressViewState::Dragged);
+    expectState(true, 0.3f, 0.3f);
+
+    // A movie shorter than a second: the button silences it and leaves the slider where it is.
+    engine->length = 0.9;
+    button->click();
+    expectState(false, 0.3f, 0.3f);
+    EXPECT_TRUE(engine->muted);
+
+    // A new engine for the window plays as the bar says.
+    window->setFileURL(clip);
+    ASSERT_NE(engines.back(), engine);
+    engine = engines.back();
+    expectState(false, 0.3f, 0.3f);
+
+    // Closing clears the slider's handler.
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(slider->valueHander());
+}
+
+// A long "Export to" pushes the slider and the mute button left: 10 points between slider and label,
+// 5 between button and slider; a short one leaves them at the bar's left end.
+TEST_F(ExportPanelTest, LongExportLabelPushesTheVolumeLeft)
+{
+    QLabel *label = panel->exportToTitleLbl();
+    QWidget *slider = panel->volumePV();
+    QWidget *button = panel->volumeBtn();
+    panel->layoutBar();
+    EXPECT_EQ(button->x(), 12);
+    EXPECT_EQ(slider->x(), button->geometry().right() + 1 + 5);
+    EXPECT_GT(label->x(), slider->geometry().right() + 1 + 10);
+
+    label->setText(QString("Exporter vers ").repeated(12));
+    panel->layoutBar();
+    ASSERT_LT(label->x(), 12 + 24 + 5 + 60 + 10);
+    EXPECT_EQ(label->geometry().right() + 1, window->exportMP4->x() - 8); // its right edge stays
+    EXPECT_EQ(label->x() - (slider->x() + slider->width()), 10);
+    EXPECT_EQ(slider->x() - (button->x() + button->width()), 5);
+    EXPECT_EQ(slider->size(), QSize(60, 20));
+    EXPECT_EQ(button->size(), QSize(24, 24));
 }
 
 } // namespace
