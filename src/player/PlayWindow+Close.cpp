@@ -2,6 +2,7 @@
 #include "player/PlayWindow.h"
 
 #include "app/services/settings/GeneralSettingWindow.h"
+#include "app/services/windows/WindowMenu.h"
 #include "platform/core/UserDefaults.h"
 #include "player/PlayerView.h"
 #include "player/PromptAlertWindow.h"
@@ -107,10 +108,12 @@ void PlayWindow::closeCompletion()
     if (m_closing)
         return;
     m_closing = true;
+    WindowMenu::shared().removeWindowsItem(this);
     if (auto complention = std::move(m_complention)) {
         m_complention = nullptr;
         complention();
     }
+    WindowMenu::shared().removeWindowsItem(this);
     hide();
     Dispatch::after(0.3, this, [this] { close(); });
 }
@@ -135,6 +138,7 @@ void PlayWindow::tearDown()
     if (m_tornDown)
         return;
     m_tornDown = true;
+    WindowMenu::shared().removeWindowsItem(this);
     hiddenAlert();
     m_pointerPoll.stop();
     qApp->removeEventFilter(this);

@@ -1,5 +1,6 @@
 #include "player/PlayWindow.h"
 
+#include "app/services/windows/WindowMenu.h"
 #include "platform/core/Strings.h"
 #include "platform/core/UserDefaults.h"
 #include "player/FileReveal.h"
@@ -103,6 +104,8 @@ void PlayWindow::awakeFromNib()
     m_titleLbl = whiteLabel(m_titleBarView);
     m_titleLbl->setAlignment(Qt::AlignCenter);
     m_titleLbl->setTextInteractionFlags(Qt::NoTextInteraction);
+    m_titleLbl->setText(windowTitle());
+    WindowMenu::shared().addWindowsItem(this, m_titleLbl->text());
 
     loadSettingView();
 
@@ -256,6 +259,7 @@ void PlayWindow::setFileURL(const QString &fileURL)
         title = m_saveName;
     m_titleLbl->setText(title);
     setWindowTitle(title);
+    WindowMenu::shared().changeWindowsItem(this, title);
     updateTimeLine();
     updatePlayStatus();
     Dispatch::after(0.3, this, [this] { updateTimeLine(); });

@@ -2,6 +2,7 @@
 // the status requests, the launchers and their refusals, a screen recording's whole road through a real
 // join, Open Recent, the close button and finishing everything before a quit.
 #include "app/services/RecordKind.h"
+#include "app/services/status/OTStatusBar.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/DeviceSources.h"
 #include "app/shell/MainWindow.h"
@@ -153,6 +154,37 @@ TEST(MainController, StatusRequestsRunLaterAndSeeTheMaskAsItIsThen)
     EXPECT_EQ(vc.recodeType(), kRecordKindSoundOnly);
     hander(kRecordKindSoundOnly, kStatusActionStop, {});
     EXPECT_TRUE(zv::test::waitUntil([&] { return vc.recodeType() == 0; }));
+}
+
+TEST(MainController, MainMenuPauseAndStopFollowTheScreenRecording)
+{
+    Shell shell;
+    ViewController &vc = *shell.vc;
+    AppDelegate &d = shell.delegate;
+    OTStatusBar &bar = OTStatusBar::statusBar();
+    EXPECT_FALSE(d.pauseMenuItem->isVisible());
+
+    vc.statusHander()(kRecordKindScreen, kStatusActionStart, {});
+    ASSERT_TRUE(zv::test::waitUntil([&] { return !shell.made.empty(); }));
+    // The screen window's switch to recording: controls off, recording on, then controls on.
+    bar.setEnabled(false);
+    bar.setScreenRecording(true);
+    for (QAction *item : {d.pauseSeplineItem, d.pauseMenuItem, d.stopMenuItem})
+        EXPECT_TRUE(item->isVisible());
+    EXPECT_FALSE(d.pauseMenuItem->isEnabled());
+    bar.setEnabled(true);
+    EXPECT_TRUE(d.pauseMenuItem->isEnabled() && d.stopMenuItem->isEnabled());
+    bar.setScreenPausing(true);
+    EXPECT_EQ(d.pauseMenuItem->text(), "Resume Screen Recording");
+    bar.setScreenPausing(false);
+
+    d.pauseMenuItem->trigger();
+    ASSERT_TRUE(zv::test::waitUntil([&] { return shell.made[0]->calls.contains("pauseAction"); }));
+    d.stopMenuItem->trigger();
+    ASSERT_TRUE(zv::test::waitUntil([&] { return shell.made[0]->calls.contains("finishWithComplention"); }));
+    EXPECT_TRUE(zv::test::waitUntil([&] { return vc.recodeType() == 0; }));
+    for (QAction *item : {d.pauseSeplineItem, d.pauseMenuItem, d.stopMenuItem})
+        EXPECT_FALSE(item->isVisible());
 }
 
 TEST(MainController, LaunchRefusals)

@@ -15,6 +15,7 @@
 #include "platform/core/Strings.h"
 #include "platform/core/UserDefaults.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -60,6 +61,11 @@ void AppDelegate::wireStatusItem()
         if (window)
             window->windowHander(show);
     };
+    // The main menu's pause and stop items belong to the status item: it shows, retitles and enables them
+    // with the screen recording, and they ask for what its own pause and stop controls ask for.
+    bar.setMainMenuItems(pauseMenuItem, pauseSeplineItem, stopMenuItem);
+    connect(pauseMenuItem, &QAction::triggered, &bar, [&bar] { bar.screenPauseAction(); });
+    connect(stopMenuItem, &QAction::triggered, &bar, [&bar] { bar.stopRecordAction(bar.controlStopItem); });
     connect(viewController, &ViewController::recodeTypeChanged, &bar, [&bar](int mask) { bar.setRecordtype(mask); });
     connect(window, &MainWindow::mainWindowHideChanged, &bar, [&bar](bool hidden) { bar.setMainWindowHide(hidden); });
     bar.setIOSDevices(DeviceSources::shared().cables());

@@ -2,6 +2,7 @@
 // turn of the main queue.
 #include "app/shell/AppDelegate.h"
 
+#include "app/services/windows/WindowMenu.h"
 #include "app/shell/DesktopActions.h"
 #include "app/shell/update/UpdateChecks.h"
 #include "app/shell/MainWindow.h"
@@ -89,11 +90,13 @@ QMenuBar *AppDelegate::buildMainMenu()
         if (window)
             window->setIsMiniaturized(true);
     }, QKeySequence(Qt::CTRL | Qt::Key_M));
-    windowMenu->addSeparator();
-    addItem(windowMenu, "Veltrin Zorvane", this, [this] {
-        if (window)
-            window->windowHander(true);
-    });
+    // The open windows follow: the main window first, then each window that lists itself.
+    WindowMenu::shared().attach(windowMenu);
+    if (window)
+        WindowMenu::shared().addWindowsItem(window, localized("Veltrin Zorvane"), [w = QPointer<MainWindow>(window)] {
+            if (w)
+                w->windowHander(true);
+        });
 
     QMenu *help = bar->addMenu(localized("Help"));
     addItem(help, "More Products", this, [this] { moreAction(); })->setEnabled(!productPage().isEmpty());

@@ -3,6 +3,8 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <memory>
+
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
 
@@ -26,6 +28,9 @@ struct X11PointerMonitor::Impl {
     std::unique_ptr<QSocketNotifier> notifier;
     Handler handler;
     OwnWindowTest isOwn;
+    // The first read is queued on the notifier, which outlives a closed monitor until its deleteLater
+    // runs; the read then finds this gone.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
     ~Impl() { close(); }
 
@@ -84,7 +89,10 @@ struct X11PointerMonitor::Impl {
         notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(conn), QSocketNotifier::Read);
         QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { readEvents(); });
         // Events that arrived while we waited for the reply are not announced again.
-        QTimer::singleShot(0, notifier.get(), [this] { readEvents(); });
+        QTimer::singleShot(0, notifier.get(), [this, alive = std::weak_ptr<bool>(alive)] {
+            if (!alive.expired())
+                readEvents();
+        });
         return std::nullopt;
     }
 

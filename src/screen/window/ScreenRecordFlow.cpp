@@ -4,6 +4,7 @@
 #include "engine/RecordingSink.h"
 #include "platform/core/Strings.h"
 #include "screen/window/ScreenCaptureEngine.h"
+#include "screen/window/ScreenUsageEvents.h"
 
 #include <QFile>
 #include <QTimeZone>
@@ -67,9 +68,45 @@ void ScreenRecordFlow::startStep()
     m_state = State::Starting;
     m_view.setStartAlert(-1);
     const ScreenRecordSetup setup = m_view.recordSetup();
+    if (postUsageEvent) {
+        Dispatch::global([post = postUsageEvent, events = screenRecordUsageEvents(setup.qualityTitle, setup.selectSize)] {
+            for (const UsageEvent &e : events)
+                post(e.name, e.properties);
+        });
+    }
     run->windowMode = setup.windowMode;
     m_engine.setQuality(setup.quality);
+    if (setup.soundWanted && !setup.audio) {
+        // The chosen input is not on the sound server yet (routing has only just built it): the session
+        // waits for it rather than recording without sound.
+        waitForSound(run, setup, mainClock().now() + kSoundWaitSeconds);
+        return;
+    }
+    startSession(run, setup);
+}
 
+void ScreenRecordFlow::waitForSound(const std::shared_ptr<Run> &run, ScreenRecordSetup setup, double deadline)
+{
+    std::weak_ptr<Run> weak = run;
+    after(0.25, [this, weak, setup, deadline]() mutable {
+        auto r = weak.lock();
+        if (!current(r) || m_state != State::Starting)
+            return;
+        setup.audio = m_view.soundDevice();
+        if (setup.audio) {
+            startSession(r, setup);
+            return;
+        }
+        if (mainClock().now() + 1e-9 >= deadline) {
+            failStart(localized("The sound input is not ready yet. Try again in a moment, or choose another sound source."));
+            return;
+        }
+        waitForSound(r, setup, deadline);
+    });
+}
+
+void ScreenRecordFlow::startSession(const std::shared_ptr<Run> &run, const ScreenRecordSetup &setup)
+{
     // The engine may answer at once or later; a refusal may come as the answer, through the handler, or
     // both, and is shown once.
     std::weak_ptr<Run> weak = run;

@@ -4,7 +4,8 @@
 // clock with the set length, pause and resume (with the resume countdown and its pending second), the
 // stop, the result, the idle finish and the scheduled start.
 //
-// States: Idle (picking or picked) -> Starting (session asked for) -> Countdown (tip, then countdown)
+// States: Idle (picking or picked) -> Starting (the chosen sound input awaited, a few seconds at most,
+// then the session asked for) -> Countdown (tip, then countdown)
 // -> Gap (countdown over, writing not begun: area mode waits 1.5 s) -> Recording <-> Paused/Resuming
 // -> Stopping (stopRecording sent) -> Finished (result handed on). A stop before writing has begun
 // cancels every pending step and ends as an idle finish (three empties), so no recording starts after a
@@ -22,6 +23,8 @@
 
 #include <QDateTime>
 #include <QRectF>
+#include <QSizeF>
+#include <QVariantMap>
 #include <QString>
 
 #include <cstdint>
@@ -56,8 +59,12 @@ struct ScreenRecordSetup {
     std::uint32_t displayID = 0;
     QRectF crop;                    // area mode: display pixels, y up
     int quality = 1;                // RecordQuality
+    QString qualityTitle;           // the quality drop-down's selected title
+    QSizeF selectSize;              // the overlay's selection, in points
     bool needBestResolution = false;
     std::optional<CaptureDevice> audio;
+    // A sound source is chosen (so audio must be there before the session starts).
+    bool soundWanted = false;
     bool captureMouseClick = true;
     float volume = 1.0f;            // 0 when the volume button is muted
 };
@@ -67,6 +74,9 @@ class ScreenFlowView {
 public:
     virtual ~ScreenFlowView() = default;
     virtual ScreenRecordSetup recordSetup() = 0;
+    // The chosen sound source's input as the sound server lists it now (the aggregate input appears a
+    // moment after routing is switched on).
+    virtual std::optional<CaptureDevice> soundDevice() = 0;
     virtual bool showTimerAnimated() const = 0;
     virtual bool canShowControlWindow() const = 0;
     // The session is ready: picking ends (window mode hides the selection, area mode freezes it).
@@ -97,12 +107,17 @@ public:
     enum class State { Idle, Starting, Countdown, Gap, Recording, Paused, Resuming, Stopping, Finished };
     using Complention = std::function<void(const QString &video, const QString &sound, const MaybeError &error)>;
 
+    // How long a start waits for the chosen sound input to appear before it gives up with an alert.
+    static constexpr double kSoundWaitSeconds = 5.0;
+
     ScreenRecordFlow(ScreenCaptureEngine &engine, ScreenStatusPort &status, ScreenFlowView &view);
     ~ScreenRecordFlow();
     ScreenRecordFlow(const ScreenRecordFlow &) = delete;
     ScreenRecordFlow &operator=(const ScreenRecordFlow &) = delete;
 
     Complention complention;
+    // The usage-event client; the start of each recording posts its events to it from a global queue.
+    std::function<void(const QString &event, const QVariantMap &properties)> postUsageEvent;
     // The wall clock for the scheduled start (tests fix it).
     std::function<QDateTime()> currentDateTime = [] { return QDateTime::currentDateTime(); };
 
@@ -140,6 +155,8 @@ private:
     struct Run;
     bool current(const std::shared_ptr<Run> &run) const { return run && run == m_run && !m_closed; }
     void startStep();
+    void waitForSound(const std::shared_ptr<Run> &run, ScreenRecordSetup setup, double deadline);
+    void startSession(const std::shared_ptr<Run> &run, const ScreenRecordSetup &setup);
     void readyStep(const std::shared_ptr<Run> &run, bool ok);
     void failStart(const QString &text);
     void tipEnd(const std::shared_ptr<Run> &run);

@@ -2,10 +2,12 @@
 
 #include "app/services/settings/GeneralSettingWindow.h"
 #include "app/services/timer/RecordTimerWindow.h"
+#include "app/services/windows/WindowMenu.h"
 #include "audio/AVCaptureDevice+Plug.h"
 #include "audio/AutoAudioCenter.h"
 #include "engine/GeneralSettings.h"
 #include "platform/capture/DeviceRegistry.h"
+#include "platform/core/Analytics.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Strings.h"
 #include "platform/core/UserDefaults.h"
@@ -16,6 +18,7 @@
 #include "ui/alerts/AlertWindow.h"
 #include "ui/alerts/ErrorAlertView.h"
 #include "ui/alerts/TimerView.h"
+#include "ui/base/KitImages.h"
 #include "ui/controls/SizeInputView.h"
 #include "ui/controls/VolumeBtn.h"
 #include "ui/menus/BasePopView.h"
@@ -63,6 +66,17 @@ QPushButton *button(QWidget *parent, const QString &text)
     return b;
 }
 
+// A flat button showing only an image; its text becomes the tool tip.
+QPushButton *imageButton(QWidget *parent, const QString &tip)
+{
+    auto *b = button(parent, QString());
+    b->setFlat(true);
+    b->setIconSize(QSize(32, 32));
+    b->setToolTip(tip);
+    b->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+    return b;
+}
+
 } // namespace
 
 ScreenRecorderWindow *ScreenRecorderWindow::window() { return new ScreenRecorderWindow; }
@@ -71,6 +85,7 @@ ScreenRecorderWindow::ScreenRecorderWindow() : QWidget(nullptr)
 {
     setObjectName(QStringLiteral("ScreenRecorderWindow"));
     setWindowTitle(localized("Screen Recorder"));
+    WindowMenu::shared().addWindowsItem(this, localized("Screen Recorder"));
     overlay::SelectRectView::prepareWindow(this);
     const QList<QScreen *> screens = QGuiApplication::screens();
     setGeometry(screens.isEmpty() ? QRect() : screens.first()->geometry());
@@ -255,6 +270,9 @@ void ScreenRecorderWindow::buildPanel()
     volumeBtn->setAudioEnabled(true);
     timeSettingBtn = button(timerSettingView, QString());
     timeSettingBtn->setObjectName(QStringLiteral("timeSettingBtn"));
+    timeSettingBtn->setFlat(true);
+    timeSettingBtn->setIconSize(QSize(18, 18));
+    timeSettingBtn->setToolTip(localized("Schedule Recording"));
     connect(timeSettingBtn, &QPushButton::clicked, this, [this] { durationControlAction(); });
     timerAlertLbl = plainLabel(timerSettingView, QString());
     timerAlertLbl->hide();
@@ -263,6 +281,8 @@ void ScreenRecorderWindow::buildPanel()
     connect(cancelBtn, &QPushButton::clicked, this, [this] { cancelAction(); });
     recordBtn = button(settingView, localized("Record"));
     recordBtn->setObjectName(QStringLiteral("recordBtn"));
+    recordBtn->setIconSize(QSize(18, 18));
+    kit::setButtonImage(recordBtn, QStringLiteral("record_btn_start"));
     connect(recordBtn, &QPushButton::clicked, this, [this] { recordAction(); });
     setRecordDuration(-1);
 }
@@ -276,11 +296,13 @@ void ScreenRecorderWindow::buildControlWindow()
     recordControlWindow->resize(kControlSize);
     rcTimeLbl = plainLabel(recordControlWindow, clockText(0));
     rcTimeLbl->setGeometry(10, 8, 80, 24);
-    rcPauseBtn = button(recordControlWindow, localized("Pause"));
-    rcPauseBtn->setGeometry(92, 6, 56, 28);
+    rcPauseBtn = imageButton(recordControlWindow, localized("Pause"));
+    rcPauseBtn->setGeometry(128, 4, 32, 32);
+    kit::setButtonImage(rcPauseBtn, QStringLiteral("record_btn_pause_32"));
     connect(rcPauseBtn, &QPushButton::clicked, this, [this] { pauseAction(); });
-    rcStartBtn = button(recordControlWindow, localized("Stop"));
-    rcStartBtn->setGeometry(150, 6, 56, 28);
+    rcStartBtn = imageButton(recordControlWindow, localized("Stop"));
+    rcStartBtn->setGeometry(168, 4, 32, 32);
+    kit::setButtonImage(rcStartBtn, QStringLiteral("record_btn_stop"));
     connect(rcStartBtn, &QPushButton::clicked, this, [this] { recordAction(); });
     recordControlWindow->hide();
 }
@@ -377,6 +399,7 @@ void ScreenRecorderWindow::pickHandler(bool done, std::uint32_t, QRectF rect)
         selectView->setCancelWindowRecord(recordTypePop->indexOfSelected() == 1);
         settingView->setVisible(!recording);
         recordControlWindow->setVisible(recording);
+        kit::setButtonImage(recordBtn, recording ? QStringLiteral("record_btn_stop") : QStringLiteral("record_btn_start"));
     } else {
         exportSelectPop->reset();
         hideMenus();
@@ -388,6 +411,8 @@ void ScreenRecorderWindow::pickHandler(bool done, std::uint32_t, QRectF rect)
         selectView->setCancelWindowRecord(true);
         settingView->hide();
         recordControlWindow->setVisible(recording);
+        if (recording)
+            kit::setButtonImage(recordBtn, QStringLiteral("record_btn_stop"));
     }
     sizeStep(rect.width(), rect.height());
 }
@@ -512,15 +537,17 @@ void ScreenRecorderWindow::setRecordDuration(std::int64_t d)
     if (m_flow)
         m_flow->setRecordDuration(d);
     if (d < 1) {
-        timeSettingBtn->setText(localized("Schedule"));
-        timeSettingBtn->setStyleSheet(QString());
+        timeSettingBtn->setText(QString());
+        timeSettingBtn->setStyleSheet(QStringLiteral("QPushButton { border: none; }"));
+        kit::setButtonImage(timeSettingBtn, QStringLiteral("record_ic_timing"));
     } else {
         timeSettingBtn->setText(clockText(std::uint64_t(d)));
-        timeSettingBtn->setStyleSheet(QStringLiteral("color: #3B99FC; text-align: left;"));
+        timeSettingBtn->setStyleSheet(QStringLiteral("QPushButton { color: #3B99FC; text-align: left; border: none; }"));
+        kit::setButtonImage(timeSettingBtn, QStringLiteral("record_ic_timing_blue_18"));
     }
-    // The row from the right: the timer button, 12 points, the volume button, 12 points, settings.
-    const QFontMetrics fm(timeSettingBtn->font());
-    const int tw = fm.horizontalAdvance(timeSettingBtn->text()) + 16;
+    // The row from the right: the timer button as wide as its image and title need, 12 points, the
+    // volume button, 12 points, settings.
+    const int tw = timeSettingBtn->sizeHint().width();
     timeSettingBtn->setGeometry(kPanelWidth - 12 - tw, 3, tw, 28);
     volumeBtn->setGeometry(timeSettingBtn->x() - 12 - 24, 5, 24, 24);
     gobleSettingBtn->setGeometry(volumeBtn->x() - 12 - 70, 3, 70, 28);
@@ -638,6 +665,9 @@ void ScreenRecorderWindow::start()
     if (!m_recorder) {
         m_recorder = makeScreenCaptureEngine(GeneralSettings::defaults().defaultVideoPath());
         m_flow = std::make_unique<ScreenRecordFlow>(*m_recorder, screenStatusItem(), *this);
+        m_flow->postUsageEvent = [](const QString &event, const QVariantMap &properties) {
+            Analytics::shared().event(event, properties);
+        };
         m_flow->complention = [this](const QString &video, const QString &sound, const MaybeError &error) {
             if (complention)
                 complention(video, sound, error);
@@ -719,6 +749,7 @@ void ScreenRecorderWindow::close()
     m_observers.clear();
     if (m_flow)
         m_flow->close();
+    WindowMenu::shared().removeWindowsItem(this);
     removeCountdown();
     if (selectView) {
         selectView->setSelectHander(nullptr);
@@ -740,7 +771,10 @@ ScreenRecordSetup ScreenRecorderWindow::recordSetup()
     ScreenRecordSetup setup;
     const QString quality = exportSelectPop->items().value(int(exportSelectPop->indexOfSelected()));
     setup.quality = std::max(0, int(kQualityTitles.indexOf(quality)));
-    setup.audio = engineSoundDevice(screenSoundDevice(m_sound));
+    setup.qualityTitle = quality;
+    setup.selectSize = selectView->selectRect().size();
+    setup.audio = soundDevice();
+    setup.soundWanted = m_sound.soundChosen();
     GeneralSettings::defaults().setRecordAudioType(std::uint64_t(m_sound.recordType));
     setup.captureMouseClick = GeneralSettings::defaults().captureMouseClick();
     setup.volume = volumeBtn->audioEnabled() ? volumeBtn->volume() : 0.0f;
@@ -761,6 +795,8 @@ ScreenRecordSetup ScreenRecorderWindow::recordSetup()
     }
     return setup;
 }
+
+std::optional<CaptureDevice> ScreenRecorderWindow::soundDevice() { return engineSoundDevice(screenSoundDevice(m_sound)); }
 
 bool ScreenRecorderWindow::showTimerAnimated() const { return GeneralSettings::defaults().showTimerAnimated(); }
 
@@ -815,7 +851,11 @@ void ScreenRecorderWindow::setEnableControl(bool on)
     rcStartBtn->setEnabled(on);
 }
 
-void ScreenRecorderWindow::setIsPausing(bool on) { rcPauseBtn->setText(on ? localized("Resume") : localized("Pause")); }
+void ScreenRecorderWindow::setIsPausing(bool on)
+{
+    kit::setButtonImage(rcPauseBtn, on ? QStringLiteral("record_btn_resume_32") : QStringLiteral("record_btn_pause_32"));
+    rcPauseBtn->setToolTip(on ? localized("Resume") : localized("Pause"));
+}
 
 void ScreenRecorderWindow::setRecordEnabled(bool on) { recordBtn->setEnabled(on); }
 

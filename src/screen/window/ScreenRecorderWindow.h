@@ -120,6 +120,7 @@ private:
 
     // ScreenFlowView.
     ScreenRecordSetup recordSetup() override;
+    std::optional<CaptureDevice> soundDevice() override;
     bool showTimerAnimated() const override;
     void enterRecordingLook(bool windowMode) override;
     void showCountdown(const QString &hint, std::function<void()> end) override;

@@ -1,7 +1,9 @@
 #include "ui/base/KitImages.h"
 
+#include <QAbstractButton>
 #include <QFile>
 #include <QFileInfo>
+#include <QIcon>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -44,6 +46,13 @@ QPixmap kitPixmap(const QString &name, const QSize &size, qreal devicePixelRatio
     QPixmap pixmap = QPixmap::fromImage(image);
     pixmap.setDevicePixelRatio(devicePixelRatio);
     return pixmap;
+}
+
+void setButtonImage(QAbstractButton *button, const QString &name)
+{
+    const QSize size = button->iconSize().isValid() ? button->iconSize() : QSize(24, 24);
+    button->setIcon(QIcon(kitPixmap(name, size, button->devicePixelRatioF())));
+    button->setProperty("zvImage", name);
 }
 
 } // namespace zv::kit

@@ -9,6 +9,8 @@
 #include <QSize>
 #include <QString>
 
+class QAbstractButton;
+
 namespace zv::kit {
 
 // The resource path of a named image, or an empty string when none is compiled in.
@@ -16,5 +18,8 @@ QString kitImagePath(const QString &name);
 // The image drawn at size (logical pixels) for the given device pixel ratio; a null pixmap when the
 // name names no image.
 QPixmap kitPixmap(const QString &name, const QSize &size, qreal devicePixelRatio = 1.0);
+// Gives the button the named image at its icon size and keeps the name in its "zvImage" property, so
+// the image a button shows can be read back.
+void setButtonImage(QAbstractButton *button, const QString &name);
 
 } // namespace zv::kit

@@ -2,16 +2,20 @@
 // engine, the status item and the window.
 #include "screen/window/ScreenCaptureEngine.h"
 #include "screen/window/ScreenRecordFlow.h"
+#include "screen/window/ScreenUsageEvents.h"
+#include "support/EventLoop.h"
 
 #include "engine/RecordingSink.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -38,9 +42,10 @@ struct FakeEngine final : ScreenCaptureEngine {
     void call(const std::string &c) { log.engine.push_back(c); log.engineAt.push_back(log.clock->now()); }
     void setQuality(int q) override { call("setQuality " + std::to_string(q)); }
     void setNeedBestResolution(bool n) override { call(std::string("setNeedBestResolution ") + (n ? "1" : "0")); }
-    bool startSessionWithDisplayID(std::uint32_t, const std::optional<CaptureDevice> &, QRectF, bool, Ready ready) override
+    bool startSessionWithDisplayID(std::uint32_t, const std::optional<CaptureDevice> &audio, QRectF, bool, Ready ready) override
     {
         call("startSessionWithDisplayID");
+        sessionAudio = audio;
         return session(std::move(ready));
     }
     bool startSessionWithWindow(std::uint32_t, const std::optional<CaptureDevice> &, Ready ready) override
@@ -107,6 +112,7 @@ struct FakeEngine final : ScreenCaptureEngine {
     unsigned audioChannelCount() const override { return 2; }
     void setVolume(float v, unsigned c) override { call("setVolume " + std::to_string(c) + "=" + std::to_string(int(v * 100))); }
     float recordedLength = -1;
+    std::optional<CaptureDevice> sessionAudio;
 };
 
 struct FakeStatus final : ScreenStatusPort {
@@ -134,6 +140,13 @@ struct FakeView final : ScreenFlowView {
     int startFailures = 0;
 
     ScreenRecordSetup recordSetup() override { return setup; }
+    // The sound server's list as the test has it: the input is listed from listedAt on.
+    std::optional<CaptureDevice> listedInput;
+    double listedAt = 0;
+    std::optional<CaptureDevice> soundDevice() override
+    {
+        return log.clock->now() >= listedAt ? listedInput : std::nullopt;
+    }
     bool showTimerAnimated() const override { return countdownOn; }
     bool canShowControlWindow() const override { return true; }
     void enterRecordingLook(bool) override { log.view.push_back("enterRecordingLook"); }
@@ -502,6 +515,122 @@ TEST_F(FlowTest, ScheduledStartFiresByCountdownSetting)
         f.close();
         setMainClock(&clock);
     }
+}
+
+TEST_F(FlowTest, EachStartPostsItsTwoUsageEventsOnceFromAnotherThread)
+{
+    struct Posted { std::string name, status, quality, size; bool mainThread; };
+    std::mutex m;
+    std::vector<Posted> posted;
+    flow.postUsageEvent = [&](const QString &name, const QVariantMap &p) {
+        std::lock_guard<std::mutex> lock(m);
+        posted.push_back({name.toStdString(), p.value("Status").toString().toStdString(),
+                          p.value("Quality").toString().toStdString(), p.value("Size").toString().toStdString(),
+                          QThread::currentThread() == QCoreApplication::instance()->thread()});
+    };
+    auto count = [&] { std::lock_guard<std::mutex> lock(m); return posted.size(); };
+    view.countdownOn = false;
+    view.setup.qualityTitle = "720P";
+    view.setup.selectSize = QSizeF(1250, 649.5);
+    // A session that cannot start: the take's events are posted all the same, once.
+    engine.readyAnswer = false;
+    flow.recordAction();
+    ASSERT_TRUE(advanceUntil([&] { return view.startFailures == 1; }, 5));
+    ASSERT_TRUE(zv::test::waitUntil([&] { return count() == 2; }, 30));
+    // The next start posts its own two; writing and stopping post nothing.
+    engine.readyAnswer = true;
+    flow.recordAction();
+    ASSERT_TRUE(advanceUntil([&] { return flow.state() == State::Recording; }, 5));
+    advance(1);
+    flow.recordAction();
+    ASSERT_TRUE(advanceUntil([&] { return done.calls == 1; }, 5));
+    zv::test::spin(0.2);
+    std::lock_guard<std::mutex> lock(m);
+    ASSERT_EQ(posted.size(), 4u);
+    for (std::size_t take = 0; take < 2; ++take) {
+        const Posted &first = posted[2 * take], &second = posted[2 * take + 1];
+        EXPECT_EQ(first.name, "Screen_Record");
+        EXPECT_EQ(first.status, "Start_Record");
+        EXPECT_EQ(second.name, "Screen_Record");
+        EXPECT_EQ(second.status, "");
+        EXPECT_EQ(second.quality, "720P");
+        EXPECT_EQ(second.size, "1200 x 600");
+        EXPECT_FALSE(first.mainThread);
+    }
+}
+
+TEST_F(FlowTest, StartWaitsForTheChosenSoundInputOrSaysItIsMissing)
+{
+    const CaptureDevice aggregate{"~:Veltrin_Aggregate:0", "Aggregate", false, true};
+    struct Case { double listedAt; bool listed; bool stopWhileWaiting; };
+    const Case cases[] = {
+        {0.0, true, false},  // listed already: the session starts at once
+        {1.2, true, false},  // appears a moment after routing went on: the session starts then, with it
+        {4.9, true, false},  // just in time
+        {0.0, false, false}, // never: no session, an alert, and the window stays at the pick
+        {0.0, false, true},  // the user stops while it is awaited: an ordinary idle finish
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.listedAt);
+        VirtualMainClock local;
+        setMainClock(&local);
+        Log l;
+        l.clock = &local;
+        FakeEngine e{l};
+        FakeStatus st{l};
+        FakeView v{l};
+        v.countdownOn = false;
+        v.setup.soundWanted = true;
+        v.listedAt = c.listedAt;
+        if (c.listed)
+            v.listedInput = aggregate;
+        v.setup.audio = v.soundDevice();
+        int completions = 0;
+        ScreenRecordFlow f{e, st, v};
+        f.complention = [&](const QString &, const QString &, const MaybeError &) { ++completions; };
+        f.recordAction();
+        if (c.stopWhileWaiting) {
+            for (int i = 0; i < 20; ++i) { local.advance(0.05); QCoreApplication::processEvents(); }
+            f.recordAction();
+        }
+        for (int i = 0; i < 160; ++i) { local.advance(0.05); QCoreApplication::processEvents(); }
+        const int session = indexOf(l.engine, "startSessionWithDisplayID");
+        if (c.listed) {
+            ASSERT_GE(session, 0);
+            EXPECT_GE(l.engineAt[session], c.listedAt - 1e-6);
+            EXPECT_LE(l.engineAt[session], c.listedAt + 0.3);
+            ASSERT_TRUE(e.sessionAudio.has_value());
+            EXPECT_EQ(e.sessionAudio->uniqueID, aggregate.uniqueID);
+            EXPECT_EQ(v.startFailures, 0);
+            EXPECT_EQ(f.state(), State::Recording);
+        } else {
+            EXPECT_LT(session, 0); // never a recording without its sound
+            EXPECT_EQ(indexOf(l.engine, "startRecordScreenWithComplention"), -1);
+            if (c.stopWhileWaiting) {
+                EXPECT_EQ(completions, 1);
+                EXPECT_EQ(v.startFailures, 0);
+                EXPECT_EQ(f.state(), State::Finished);
+            } else {
+                EXPECT_EQ(completions, 0);
+                EXPECT_EQ(v.startFailures, 1);
+                EXPECT_EQ(f.state(), State::Idle);
+            }
+        }
+        f.close();
+        setMainClock(&clock);
+    }
+}
+
+TEST(ScreenUsage, SidesGoToTheNearestHundredHalvesToEven)
+{
+    struct Case { double value; double expected; };
+    const Case cases[] = {{0, 0},        {49, 0},       {50, 0},     {51, 100},   {149.9, 100}, {150, 200},
+                          {250, 200},    {350, 400},    {1050, 1000}, {1150, 1200}, {1920, 1900}, {1080, 1100},
+                          {2560, 2600},  {649.5, 600},  {3840, 3800}};
+    for (const Case &c : cases)
+        EXPECT_EQ(roundedToHundred(c.value), c.expected) << c.value;
+    EXPECT_EQ(usageSizeText(QSizeF(1920, 1080)), "1900 x 1100");
+    EXPECT_EQ(usageSizeText(QSizeF(250, 350)), "200 x 400");
 }
 
 TEST(ScheduledStart, SecondsUntilTimeOfDay)

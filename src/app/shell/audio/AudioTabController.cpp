@@ -34,12 +34,7 @@ namespace zv {
 
 namespace {
 
-void setIcon(QPushButton *b, const char *name)
-{
-    b->setIcon(QIcon(kit::kitPixmap(QString::fromUtf8(name), b->iconSize().isValid() ? b->iconSize() : QSize(24, 24),
-                                    b->devicePixelRatioF())));
-    b->setProperty("zvImage", QString::fromUtf8(name));
-}
+void setIcon(QPushButton *b, const char *name) { kit::setButtonImage(b, QString::fromUtf8(name)); }
 
 void setOpacity(QWidget *w, double alpha)
 {

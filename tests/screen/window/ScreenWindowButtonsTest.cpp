@@ -1,0 +1,54 @@
+// The screen-recording window's own buttons without a display: the images they show for each state,
+// all of them compiled in, and the timer button's title for a set length.
+#include "engine/GeneralSettings.h"
+#include "screen/window/ScreenRecorderWindow.h"
+#include "ui/base/KitImages.h"
+#include "ui/controls/VolumeBtn.h"
+
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace zv;
+
+namespace {
+
+QString image(const QPushButton *b) { return b->property("zvImage").toString(); }
+
+TEST(ScreenWindowButtons, ImagesFollowTheStateAndAreAllThere)
+{
+    GeneralSettings::defaults().setRecordAudioType(4); // no routing for this test
+    std::unique_ptr<ScreenRecorderWindow> w(ScreenRecorderWindow::window());
+    ScreenFlowView &view = *w;
+
+    EXPECT_EQ(image(w->rcPauseBtn), "record_btn_pause_32");
+    EXPECT_EQ(image(w->rcStartBtn), "record_btn_stop");
+    EXPECT_EQ(image(w->recordBtn), "record_btn_start");
+    EXPECT_EQ(image(w->timeSettingBtn), "record_ic_timing");
+    EXPECT_TRUE(w->timeSettingBtn->text().isEmpty());
+
+    view.setIsPausing(true);
+    EXPECT_EQ(image(w->rcPauseBtn), "record_btn_resume_32");
+    view.setIsPausing(false);
+    EXPECT_EQ(image(w->rcPauseBtn), "record_btn_pause_32");
+
+    // A set length of 5400 s reads 01:30:00 in blue; the row keeps its order from the right.
+    w->setRecordDuration(5400);
+    EXPECT_EQ(w->timeSettingBtn->text(), "01:30:00");
+    EXPECT_EQ(image(w->timeSettingBtn), "record_ic_timing_blue_18");
+    EXPECT_TRUE(w->timeSettingBtn->styleSheet().contains("#3B99FC"));
+    EXPECT_EQ(w->volumeBtn->geometry().right() + 1 + 12, w->timeSettingBtn->x());
+    EXPECT_EQ(w->gobleSettingBtn->geometry().right() + 1 + 12, w->volumeBtn->x());
+    w->setRecordDuration(-1);
+    EXPECT_TRUE(w->timeSettingBtn->text().isEmpty());
+    EXPECT_EQ(image(w->timeSettingBtn), "record_ic_timing");
+
+    for (const char *name : {"record_btn_pause_32", "record_btn_resume_32", "record_btn_start", "record_btn_stop",
+                             "record_ic_timing", "record_ic_timing_blue_18"})
+        EXPECT_FALSE(kit::kitPixmap(name, QSize(32, 32)).isNull()) << name;
+    w->close();
+}
+
+} // namespace
