@@ -68,6 +68,7 @@ public:
 
     void setEnabled(bool on) { m_model->setEnabled(on); }
     void setCancelWindowRecord(bool on) { m_model->setCancelWindowRecord(on); }
+    void setSelectWindow(std::uint32_t window) { m_model->setSelectWindow(window); }
     void hiddenSelectViews(bool hide) { m_model->hiddenSelectViews(hide); }
     QRectF updateCropSize(const QSizeF &size) { return m_model->updateCropSize(size); }
     void addMonitor() { m_model->addMonitor(); }

@@ -24,6 +24,7 @@
 #include "ui/menus/BasePopView.h"
 #include "ui/menus/PopMenu.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -763,6 +764,23 @@ void ScreenRecorderWindow::close()
     QWidget::close();
 }
 
+void ScreenRecorderWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_closed) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    // A close request from outside (the window manager): a shown window ends like the quit key, so the
+    // owner hears of it and a running recording is finished; only the owner's close() closes it.
+    hideMenus();
+    if (isVisible()) {
+        event->ignore();
+        exit();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
 // --- the flow's view ---
 
 ScreenRecordSetup ScreenRecorderWindow::recordSetup()
@@ -785,6 +803,8 @@ ScreenRecordSetup ScreenRecorderWindow::recordSetup()
         const QRectF sel = selectView->selectRect();
         setup.needBestResolution = targetShorter[setup.quality] > std::min(sel.width(), sel.height());
     } else {
+        // Recorded as an area from here on, also when a window was picked.
+        selectView->setSelectWindow(0);
         const overlay::OverlayChoice choice = selectView->chosenArea();
         setup.displayID = choice.displayID;
         QRectF crop = choice.crop;

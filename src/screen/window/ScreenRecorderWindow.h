@@ -105,6 +105,10 @@ public:
     QLabel *rcTimeLbl = nullptr;
     QPointer<TimerView> timerView;
 
+protected:
+    // windowShouldClose: a request while shown ends the window's work (exit) and leaves it open.
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     ScreenRecorderWindow();
     void buildPanel();

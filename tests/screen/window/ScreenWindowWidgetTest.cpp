@@ -1,5 +1,5 @@
-// The screen-recording window's own buttons without a display: the images they show for each state,
-// all of them compiled in, and the timer button's title for a set length.
+// The screen-recording window itself without a display: the images its buttons show for each state (all
+// of them compiled in), the timer button's title for a set length, and a close request from outside.
 #include "engine/GeneralSettings.h"
 #include "screen/window/ScreenRecorderWindow.h"
 #include "ui/base/KitImages.h"
@@ -49,6 +49,25 @@ TEST(ScreenWindowButtons, ImagesFollowTheStateAndAreAllThere)
                              "record_ic_timing", "record_ic_timing_blue_18"})
         EXPECT_FALSE(kit::kitPixmap(name, QSize(32, 32)).isNull()) << name;
     w->close();
+}
+
+TEST(ScreenWindow, ACloseRequestFromOutsideEndsItThroughItsOwner)
+{
+    GeneralSettings::defaults().setRecordAudioType(4);
+    std::unique_ptr<ScreenRecorderWindow> w(ScreenRecorderWindow::window());
+    int results = 0;
+    w->complention = [&](const QString &video, const QString &sound, const MaybeError &error) {
+        ++results;
+        EXPECT_TRUE(video.isEmpty() && sound.isEmpty() && !error);
+    };
+    w->start();
+    ASSERT_TRUE(w->isVisible());
+    EXPECT_FALSE(static_cast<QWidget &>(*w).close()); // the window manager's request
+    EXPECT_EQ(results, 1);
+    EXPECT_TRUE(w->isVisible()); // the owner hides and closes it
+    w->close();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(results, 1);
 }
 
 } // namespace
