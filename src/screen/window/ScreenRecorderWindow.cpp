@@ -358,6 +358,7 @@ void ScreenRecorderWindow::audiosSelect()
     m_audioDeviceSelectPopMenu->setNeedCover(false);
     m_audioDeviceSelectPopMenu->showInView(audioDeviceSelectItemView);
     audioDeviceSelectBtn->setEnabled(false);
+    audioDeviceSelectItemView->setEnabled(false); // the face dims while its menu is open
 }
 
 void ScreenRecorderWindow::sizeSelectAction()
@@ -371,6 +372,7 @@ void ScreenRecorderWindow::sizeSelectAction()
     m_sizeSelectPopMenu->setNeedCover(false);
     m_sizeSelectPopMenu->showInView(sizeSelectBtn);
     sizeSelectBtn->setEnabled(false);
+    sizeTitleLbl->setEnabled(false); // the label dims while its menu is open
 }
 
 void ScreenRecorderWindow::hideMenus()

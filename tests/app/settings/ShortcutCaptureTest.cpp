@@ -164,6 +164,21 @@ TEST_F(ShortcutCaptureTest, TheStoredSwitchSurvivesOpeningAndResetTurnsItOn)
     EXPECT_EQ(info.value(QString::fromLatin1(kGeneralSettingsRecordStopCutsKey)).toStringList(), kDefaultStop);
 }
 
+TEST_F(ShortcutCaptureTest, TheSwitchTellsTheHotKeysHolderAfterItWasStored)
+{
+    std::vector<bool> told; // the stored switch each time the holder is told
+    window->shortcuts().switchChanged = [&] { told.push_back(settings->enabledRecordShortCut()); };
+    window->setType(GeneralSettingWindow::Shortcuts);
+    window->show();
+    ASSERT_TRUE(window->shortCutSwitch->isChecked());
+    window->shortCutSwitch->click();
+    window->shortCutSwitch->click();
+    window->resetShortCutAction();
+    EXPECT_EQ(told, (std::vector<bool>{false, true, true}));
+    // The program's one settings window tells the status item.
+    EXPECT_TRUE(bool(GeneralSettingWindow::window()->shortcuts().switchChanged));
+}
+
 TEST_F(ShortcutCaptureTest, AClickOutsideBothFieldsEndsTheEdit)
 {
     window->show(); // every show returns to the General pane

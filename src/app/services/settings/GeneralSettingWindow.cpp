@@ -2,6 +2,7 @@
 
 #include "app/services/settings/FolderDisplayText.h"
 #include "app/services/settings/GeneralSettingMenu.h"
+#include "app/services/status/OTStatusBar.h"
 #include "engine/GeneralSettings.h"
 #include "platform/core/Strings.h"
 #include "ui/NSColor+HexString.h"
@@ -78,7 +79,12 @@ namespace {
 GeneralSettingWindow *GeneralSettingWindow::window()
 {
     // Lives until the process ends, like the settings model it edits.
-    static GeneralSettingWindow *shared = new GeneralSettingWindow(GeneralSettings::defaults());
+    static GeneralSettingWindow *shared = [] {
+        auto *w = new GeneralSettingWindow(GeneralSettings::defaults());
+        // The status item holds the hot keys of a running screen recording only while the switch is on.
+        w->m_shortcuts.switchChanged = [] { OTStatusBar::statusBar().updateShortCuts(); };
+        return w;
+    }();
     return shared;
 }
 

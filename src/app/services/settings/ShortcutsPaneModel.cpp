@@ -74,11 +74,18 @@ void ShortcutsPaneModel::reset()
     m_settings.setEnabledRecordShortCut(m_settings.enabledRecordShortCut());
     setCuts(Pause, m_settings.pausingCuts());
     setCuts(Stop, m_settings.stopCuts());
+    if (switchChanged)
+        switchChanged();
 }
 
 bool ShortcutsPaneModel::enabled() const { return m_settings.enabledRecordShortCut(); }
 
-void ShortcutsPaneModel::setEnabled(bool on) { m_settings.setEnabledRecordShortCut(on); }
+void ShortcutsPaneModel::setEnabled(bool on)
+{
+    m_settings.setEnabledRecordShortCut(on);
+    if (switchChanged)
+        switchChanged();
+}
 
 ShortcutsPaneModel::FieldLook ShortcutsPaneModel::look(Action a) const
 {

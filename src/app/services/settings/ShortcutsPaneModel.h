@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace zv {
@@ -28,6 +29,10 @@ public:
     };
 
     explicit ShortcutsPaneModel(GeneralSettings &settings) : m_settings(settings) {}
+
+    // Runs after the stored shortcut switch was set (by its toggle or the reset), so that whoever holds
+    // the hot keys during a recording takes or lets them go to match.
+    std::function<void()> switchChanged;
 
     bool isModify(Action a) const { return m_editing[a]; }
     // Starts (remembering the shortcut at the start) or ends the edit of one action.
