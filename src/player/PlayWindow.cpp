@@ -140,8 +140,8 @@ void PlayWindow::awakeFromNib()
 
 void PlayWindow::loadSettingView()
 {
+    // Its translucent, rounded background `settingBG` is the export panel's.
     m_settingCV = new QWidget(this);
-    setBackground(m_settingCV, QColor(0, 0, 0, 128));
 
     m_playBtn = flatButton(m_settingCV);
     m_prePlayBtn = flatButton(m_settingCV);

@@ -81,6 +81,12 @@ PlaySettingPanel *PlaySettingPanel::of(const PlayWindow *window) { return window
 PlaySettingPanel::PlaySettingPanel(PlayWindow *window) : QObject(window), m_window(window)
 {
     QWidget *bar = window->settingCV();
+    // Black at half opacity with rounded corners, under everything else in the bar.
+    m_settingBG = new QWidget(bar);
+    m_settingBG->setAttribute(Qt::WA_StyledBackground);
+    m_settingBG->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_settingBG->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 128); border-radius: 10px;"));
+    m_settingBG->lower();
     m_exportToTitleLbl = new QLabel(localized("Export to"), bar);
     m_exportToTitleLbl->setStyleSheet(QStringLiteral("color: white;"));
     window->exportGIF = exportButton(bar, localized("GIF"));
@@ -164,6 +170,7 @@ bool PlaySettingPanel::eventFilter(QObject *watched, QEvent *event)
 void PlaySettingPanel::layoutBar()
 {
     QWidget *bar = m_window->settingCV();
+    m_settingBG->setGeometry(bar->rect());
     const int y = (bar->height() - 26) / 2;
     m_window->exportGIF->move(bar->width() - 20 - 48, y);
     m_window->exportMP4->move(m_window->exportGIF->x() - 8 - 48, y);

@@ -71,6 +71,7 @@ public:
     // The GIF size the choice stands for.
     QSize chosenGifSize() const;
 
+    QWidget *settingBG() const { return m_settingBG; }
     QLabel *exportToTitleLbl() const { return m_exportToTitleLbl; }
     QComboBox *compressTypePop() const { return m_compressTypePop; }
     QComboBox *qualityPop() const { return m_qualityPop; }
@@ -100,6 +101,7 @@ private:
 
     PlayWindow *m_window;
     PlayVolume m_volume;
+    QWidget *m_settingBG = nullptr;
     ProgressView *m_volumePV = nullptr;
     QPushButton *m_volumeBtn = nullptr;
     QString m_volumeImage;
