@@ -402,7 +402,8 @@ void ScreenRecorderWindow::pickHandler(bool done, std::uint32_t, QRectF rect)
         selectView->setCancelWindowRecord(recordTypePop->indexOfSelected() == 1);
         settingView->setVisible(!recording);
         recordControlWindow->setVisible(recording);
-        kit::setButtonImage(recordBtn, recording ? QStringLiteral("record_btn_stop") : QStringLiteral("record_btn_start"));
+        m_touchBar.recordImage = recording ? QStringLiteral("record_btn_stop") : QStringLiteral("record_btn_start");
+        kit::setButtonImage(recordBtn, m_touchBar.recordImage);
     } else {
         exportSelectPop->reset();
         hideMenus();
@@ -414,8 +415,10 @@ void ScreenRecorderWindow::pickHandler(bool done, std::uint32_t, QRectF rect)
         selectView->setCancelWindowRecord(true);
         settingView->hide();
         recordControlWindow->setVisible(recording);
-        if (recording)
-            kit::setButtonImage(recordBtn, QStringLiteral("record_btn_stop"));
+        if (recording) {
+            m_touchBar.recordImage = QStringLiteral("record_btn_stop");
+            kit::setButtonImage(recordBtn, m_touchBar.recordImage);
+        }
     }
     sizeStep(rect.width(), rect.height());
 }
@@ -881,7 +884,11 @@ void ScreenRecorderWindow::setIsPausing(bool on)
 
 void ScreenRecorderWindow::setRecordEnabled(bool on) { recordBtn->setEnabled(on); }
 
-void ScreenRecorderWindow::updateTimeLine(std::uint64_t shown) { rcTimeLbl->setText(clockText(shown)); }
+void ScreenRecorderWindow::updateTimeLine(std::uint64_t shown)
+{
+    m_touchBar.timeText = clockText(shown);
+    rcTimeLbl->setText(m_touchBar.timeText);
+}
 
 void ScreenRecorderWindow::setStartAlert(std::int64_t left)
 {

@@ -15,7 +15,9 @@
 #include "screen/window/ScreenRecordFlow.h"
 #include "screen/window/ScreenSoundSource.h"
 
+#include <QColor>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
@@ -33,6 +35,19 @@ class SizeInputView;
 class TimerView;
 class VolumeBtn;
 namespace overlay { class SelectRectView; }
+
+// The control window's Touch Bar: no such hardware here, so only its model is kept (the one item, the
+// record button's image and colour, and the clock text it shares with the control window).
+struct ScreenTouchBar {
+    static QString identifier() { return QStringLiteral("com.caldrith.screenrecord.recording"); }
+    static QStringList defaultItemIdentifiers() { return {identifier()}; }
+    // Whether the bar makes an item for the identifier: only its own.
+    static bool makesItemForIdentifier(const QString &id) { return id == identifier(); }
+    static QColor recordButtonColor() { return QColor(74, 75, 77); }
+    static constexpr double kRecordButtonCornerRadius = 4.0;
+    QString recordImage = QStringLiteral("record_btn_start");
+    QString timeText = QStringLiteral("00:00:00");
+};
 
 class ScreenRecorderWindow final : public QWidget, public Recorder, public ScreenFlowView {
     Q_OBJECT
@@ -104,6 +119,7 @@ public:
     QPushButton *rcStartBtn = nullptr, *rcPauseBtn = nullptr;
     QLabel *rcTimeLbl = nullptr;
     QPointer<TimerView> timerView;
+    const ScreenTouchBar &touchBar() const { return m_touchBar; }
 
 protected:
     // windowShouldClose: a request while shown ends the window's work (exit) and leaves it open.
@@ -143,6 +159,7 @@ private:
     std::unique_ptr<ScreenCaptureEngine> m_recorder;
     std::unique_ptr<ScreenRecordFlow> m_flow;
     ScreenSoundState m_sound;
+    ScreenTouchBar m_touchBar;
     std::unique_ptr<PopMenu> m_sizeSelectPopMenu, m_audioDeviceSelectPopMenu;
     QStringList m_sizeSelectPopMenuItems;
     std::size_t m_sizeSelectIndex = 0;

@@ -1,10 +1,12 @@
 // The screen-recording window itself without a display: the images its buttons show for each state (all
-// of them compiled in), the timer button's title for a set length, and a close request from outside.
+// of them compiled in), the Touch Bar model, the timer button's title for a set length, and a close
+// request from outside.
 #include "engine/GeneralSettings.h"
 #include "screen/window/ScreenRecorderWindow.h"
 #include "ui/base/KitImages.h"
 #include "ui/controls/VolumeBtn.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -44,6 +46,15 @@ TEST(ScreenWindowButtons, ImagesFollowTheStateAndAreAllThere)
     w->setRecordDuration(-1);
     EXPECT_TRUE(w->timeSettingBtn->text().isEmpty());
     EXPECT_EQ(image(w->timeSettingBtn), "record_ic_timing");
+
+    // The Touch Bar model: one item of its own, the record image, the clock it shares with the control window.
+    EXPECT_EQ(ScreenTouchBar::defaultItemIdentifiers(), QStringList{"com.caldrith.screenrecord.recording"});
+    EXPECT_TRUE(ScreenTouchBar::makesItemForIdentifier("com.caldrith.screenrecord.recording"));
+    EXPECT_FALSE(ScreenTouchBar::makesItemForIdentifier("com.caldrith.record"));
+    EXPECT_EQ(w->touchBar().recordImage, "record_btn_start");
+    view.updateTimeLine(3725);
+    EXPECT_EQ(w->touchBar().timeText, "01:02:05");
+    EXPECT_EQ(w->rcTimeLbl->text(), "01:02:05");
 
     for (const char *name : {"record_btn_pause_32", "record_btn_resume_32", "record_btn_start", "record_btn_stop",
                              "record_ic_timing", "record_ic_timing_blue_18"})
