@@ -150,7 +150,7 @@ void ScreenRecordFlow::readyStep(const std::shared_ptr<Run> &run, bool ok)
     m_state = State::Countdown;
     if (m_startSeconds < 0) {
         std::weak_ptr<Run> weak = run;
-        m_status.showTip([this, weak, alive = std::weak_ptr<bool>(m_alive)] {
+        m_status.showTip(m_view.joinsAllSpaces(), [this, weak, alive = std::weak_ptr<bool>(m_alive)] {
             if (alive.expired())
                 return;
             if (auto r = weak.lock())

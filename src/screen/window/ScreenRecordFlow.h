@@ -48,7 +48,8 @@ public:
     virtual void updateRecordTime(std::uint64_t seconds, int type) = 0;
     // The tip balloon under the status item, once per user; done runs when it goes away, or at once when
     // it was shown before.
-    virtual void showTip(std::function<void()> done) = 0;
+    // joinAllSpaces: the recording window is on every workspace, so the balloon goes there too.
+    virtual void showTip(bool joinAllSpaces, std::function<void()> done) = 0;
     virtual void hideTip() = 0;
 };
 
@@ -79,6 +80,8 @@ public:
     virtual std::optional<CaptureDevice> soundDevice() = 0;
     virtual bool showTimerAnimated() const = 0;
     virtual bool canShowControlWindow() const = 0;
+    // Whether the window is kept on every workspace (set for an area, cleared for a picked window).
+    virtual bool joinsAllSpaces() const = 0;
     // The session is ready: picking ends (window mode hides the selection, area mode freezes it).
     virtual void enterRecordingLook(bool windowMode) = 0;
     // The countdown over the crop; end runs at zero unless removeCountdown() came first.

@@ -11,6 +11,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Strings.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/desktop/WorkspaceSticky.h"
 #include "screen/overlay/SelectRectView.h"
 #include "screen/window/ScreenCaptureEngine.h"
 #include "screen/window/ScreenPlacement.h"
@@ -399,6 +400,7 @@ void ScreenRecorderWindow::pickHandler(bool done, std::uint32_t, QRectF rect)
         return;
     const bool recording = isRecording();
     if (done) {
+        setJoinsAllSpaces(!windowMode());
         selectView->setCancelWindowRecord(recordTypePop->indexOfSelected() == 1);
         settingView->setVisible(!recording);
         recordControlWindow->setVisible(recording);
@@ -411,6 +413,7 @@ void ScreenRecorderWindow::pickHandler(bool done, std::uint32_t, QRectF rect)
         setStartSeconds(-1);
         setRecordDuration(-1);
         recordTypePop->reset();
+        setJoinsAllSpaces(true);
         recordTypePop->setIndexOfSelected(1);
         selectView->setCancelWindowRecord(true);
         settingView->hide();
@@ -802,6 +805,7 @@ ScreenRecordSetup ScreenRecorderWindow::recordSetup()
     setup.captureMouseClick = GeneralSettings::defaults().captureMouseClick();
     setup.volume = volumeBtn->audioEnabled() ? volumeBtn->volume() : 0.0f;
     setup.windowMode = windowMode();
+    setJoinsAllSpaces(!setup.windowMode);
     if (setup.windowMode) {
         setup.windowNumber = selectView->selectWindow();
         static const int targetShorter[] = {2160, 1080, 720};
@@ -861,13 +865,28 @@ bool ScreenRecorderWindow::countdownShown() const { return timerView && timerVie
 
 void ScreenRecorderWindow::switchToRecording()
 {
+    const QRect frame = geometry();
     settingView->hide();
     if (QWindow *w = windowHandle())
         w->setFlag(Qt::WindowTransparentForInput, true);
+    setOnAllWorkspaces(recordControlWindow, onAllWorkspaces(recordControlWindow) || m_joinsAllSpaces);
     recordControlWindow->setVisible(isRecording());
     updateControlWindowFrame();
     if (recordControlWindow->isVisible())
         recordControlWindow->raise();
+    // Mapped again, so that a window manager takes the workspace choice made while it was shown.
+    hide();
+    setOnAllWorkspaces(this, m_joinsAllSpaces);
+    setGeometry(frame);
+    show();
+}
+
+void ScreenRecorderWindow::setJoinsAllSpaces(bool on)
+{
+    m_joinsAllSpaces = on;
+    setOnAllWorkspaces(this, on);
+    // The control window takes this one bit alone.
+    setOnAllWorkspaces(recordControlWindow, on);
 }
 
 void ScreenRecorderWindow::setEnableControl(bool on)

@@ -92,6 +92,9 @@ public:
     // The size step: every change of the selection's size goes through it.
     void sizeStep(double width, double height);
     bool canShowControlWindow() const override;
+    // Keeps the window, and with it the control window, on every workspace or on the current one only.
+    void setJoinsAllSpaces(bool on);
+    bool joinsAllSpaces() const override { return m_joinsAllSpaces; }
     void updateControlWindowFrame();
 
     ScreenRecordFlow *flow() const { return m_flow.get(); }
@@ -165,6 +168,7 @@ private:
     std::size_t m_sizeSelectIndex = 0;
     std::vector<std::uint64_t> m_observers;
     int m_level = 24;
+    bool m_joinsAllSpaces = false;
     bool m_closed = false;
     bool m_confirming = false;
 };

@@ -2,6 +2,7 @@
 
 #include "app/services/status/MenuAlertWindow.h"
 #include "app/services/status/OTStatusBar.h"
+#include "platform/desktop/WorkspaceSticky.h"
 
 namespace zv {
 
@@ -16,9 +17,11 @@ public:
     {
         OTStatusBar::statusBar().updateRecordTime(seconds, type);
     }
-    void showTip(std::function<void()> done) override
+    void showTip(bool joinAllSpaces, std::function<void()> done) override
     {
         MenuAlertWindow *tip = MenuAlertWindow::window();
+        if (joinAllSpaces)
+            setOnAllWorkspaces(tip, true);
         tip->hander = std::move(done);
         tip->showForMenu(OTStatusBar::statusBar().mainItemFrame());
     }

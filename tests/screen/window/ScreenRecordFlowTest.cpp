@@ -124,7 +124,13 @@ struct FakeStatus final : ScreenStatusPort {
     void setScreenRecording(bool on) override { call(std::string("setScreenRecording ") + (on ? "1" : "0")); }
     void setScreenPausing(bool on) override { call(std::string("setScreenPausing ") + (on ? "1" : "0")); }
     void updateRecordTime(std::uint64_t s, int) override { times.push_back(s); }
-    void showTip(std::function<void()> done) override { call("showTip"); done(); }
+    std::optional<bool> tipJoinsAllSpaces;
+    void showTip(bool joinAllSpaces, std::function<void()> done) override
+    {
+        call("showTip");
+        tipJoinsAllSpaces = joinAllSpaces;
+        done();
+    }
     void hideTip() override { call("hideTip"); }
 };
 
@@ -149,6 +155,7 @@ struct FakeView final : ScreenFlowView {
     }
     bool showTimerAnimated() const override { return countdownOn; }
     bool canShowControlWindow() const override { return true; }
+    bool joinsAllSpaces() const override { return !setup.windowMode; }
     void enterRecordingLook(bool) override { log.view.push_back("enterRecordingLook"); }
     void showCountdown(const QString &hint, std::function<void()> end) override
     {
@@ -343,6 +350,9 @@ TEST_P(FlowTable, StopInAnyStateGivesOneResultAndNoWritingAfterIt)
     // the countdown is over, given back only when writing ran long enough.
     const bool tip = indexOf(log.status, "showTip") >= 0;
     EXPECT_EQ(tip, !c.scheduled && target != State::Starting);
+    if (tip) { // on every workspace exactly when the window is: for an area, not for a picked window
+        EXPECT_EQ(status.tipJoinsAllSpaces, !c.windowMode);
+    }
     if (target != State::Starting && target != State::Countdown) {
         const int on = indexOf(log.status, "setScreenRecording 1");
         ASSERT_GE(on, 1);

@@ -1,0 +1,119 @@
+#include "platform/desktop/WorkspaceSticky.h"
+
+#include <QGuiApplication>
+#include <QVariant>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace zv {
+
+namespace {
+
+constexpr char kProperty[] = "zvOnAllWorkspaces";
+constexpr std::uint32_t kAllDesktops = 0xFFFFFFFF;
+
+xcb_connection_t *qtConnection()
+{
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t atom(xcb_connection_t *c, const char *name)
+{
+    xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(r);
+    return a;
+}
+
+std::vector<xcb_atom_t> stateAtoms(xcb_connection_t *c, xcb_window_t w, xcb_atom_t netWmState)
+{
+    std::vector<xcb_atom_t> atoms;
+    xcb_get_property_reply_t *r =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, w, netWmState, XCB_ATOM_ATOM, 0, 64), nullptr);
+    if (r && r->format == 32 && r->type == XCB_ATOM_ATOM) {
+        const auto *data = static_cast<const xcb_atom_t *>(xcb_get_property_value(r));
+        atoms.assign(data, data + xcb_get_property_value_length(r) / 4);
+    }
+    std::free(r);
+    return atoms;
+}
+
+xcb_window_t rootOf(xcb_connection_t *c, xcb_window_t w)
+{
+    xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+    const xcb_window_t root = g ? g->root : xcb_window_t(XCB_WINDOW_NONE);
+    std::free(g);
+    return root;
+}
+
+void sendToManager(xcb_connection_t *c, xcb_window_t w, xcb_atom_t type, std::uint32_t d0, std::uint32_t d1)
+{
+    xcb_client_message_event_t ev;
+    std::memset(&ev, 0, sizeof ev);
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = w;
+    ev.type = type;
+    ev.data.data32[0] = d0;
+    ev.data.data32[1] = d1;
+    ev.data.data32[3] = 1; // source: a normal application
+    xcb_send_event(c, 0, rootOf(c, w), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&ev));
+}
+
+} // namespace
+
+void setOnAllWorkspaces(QWidget *window, bool on)
+{
+    if (!window)
+        return;
+    window->setProperty(kProperty, on);
+    xcb_connection_t *c = qtConnection();
+    if (!c || !window->isWindow())
+        return;
+    const auto w = xcb_window_t(window->winId());
+    const xcb_atom_t netWmState = atom(c, "_NET_WM_STATE");
+    const xcb_atom_t sticky = atom(c, "_NET_WM_STATE_STICKY");
+    const xcb_atom_t desktop = atom(c, "_NET_WM_DESKTOP");
+    if (netWmState == XCB_ATOM_NONE || sticky == XCB_ATOM_NONE || desktop == XCB_ATOM_NONE)
+        return;
+    if (window->isVisible()) {
+        // The manager owns the state of a mapped window: ask it.
+        sendToManager(c, w, netWmState, on ? 1 : 0, sticky);
+        if (on)
+            sendToManager(c, w, desktop, kAllDesktops, 0);
+    } else {
+        std::vector<xcb_atom_t> atoms = stateAtoms(c, w, netWmState);
+        std::erase(atoms, sticky);
+        if (on)
+            atoms.push_back(sticky);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, netWmState, XCB_ATOM_ATOM, 32, std::uint32_t(atoms.size()),
+                            atoms.data());
+        if (on)
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, desktop, XCB_ATOM_CARDINAL, 32, 1, &kAllDesktops);
+        else
+            xcb_delete_property(c, w, desktop);
+    }
+    xcb_flush(c);
+}
+
+bool onAllWorkspaces(const QWidget *window) { return window && window->property(kProperty).toBool(); }
+
+bool x11StickyState(QWidget *window)
+{
+    xcb_connection_t *c = qtConnection();
+    if (!c || !window)
+        return false;
+    const auto w = xcb_window_t(window->winId());
+    const std::vector<xcb_atom_t> atoms = stateAtoms(c, w, atom(c, "_NET_WM_STATE"));
+    return std::find(atoms.begin(), atoms.end(), atom(c, "_NET_WM_STATE_STICKY")) != atoms.end();
+}
+
+} // namespace zv
