@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,27 @@ TEST(TimerInputTest, TheViewShowsSecondsAndStepsTheChosenField)
     EXPECT_EQ(view.minTF->text(), QStringLiteral("02"));
     view.minTF->setText(QStringLiteral("x"));
     EXPECT_EQ(view.seconds(), 30 * 3600 + 1) << "a field that is no number counts as 0";
+}
+
+TEST(TimerInputTest, ClickingAFieldAndTypingReplacesItsValue)
+{
+    // As a user sets a time: a click into each field, then its two digits. The click must leave the
+    // whole field chosen, or the digits land beside the old ones and the cut to two keeps the old.
+    QWidget host;
+    auto *view = new TimerInputView(&host);
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    view->setSeconds(0);
+    const std::pair<QLineEdit *, const char *> typing[] = {
+        {view->hourTF, "14"}, {view->minTF, "35"}, {view->secTF, "07"}, {view->hourTF, "09"}};
+    for (auto [tf, digits] : typing) {
+        QTest::mouseClick(tf, Qt::LeftButton, {}, tf->rect().center());
+        QCoreApplication::processEvents();
+        QTest::keyClicks(tf, QString::fromLatin1(digits));
+    }
+    EXPECT_EQ(view->hourTF->text() + view->minTF->text() + view->secTF->text(), QStringLiteral("093507"));
+    EXPECT_EQ(view->seconds(), 9 * 3600 + 35 * 60 + 7);
 }
 
 TEST_F(RecordTimerWindowTest, HeightStacksTheShownParts)

@@ -1,8 +1,9 @@
 #include "app/services/timer/TimerInputView.h"
 
+#include "platform/core/Dispatch.h"
 #include "ui/NSColor+HexString.h"
 
-#include <QEvent>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -68,6 +69,12 @@ bool TimerInputView::eventFilter(QObject *watched, QEvent *event)
         if (auto *tf = qobject_cast<QLineEdit *>(watched)) {
             selectedTF = tf;
             tf->selectAll();
+            // A click gives the focus before the field handles the press, which puts the cursor at the
+            // pointer and drops the selection: typed digits would then land beside the old ones and the
+            // cut to two characters keep the old value. The whole field is chosen again once the press
+            // is through.
+            if (static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason)
+                Dispatch::main(tf, [tf] { tf->selectAll(); });
         }
     }
     return QWidget::eventFilter(watched, event);

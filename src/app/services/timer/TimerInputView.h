@@ -1,7 +1,8 @@
 #pragma once
 // The start-time entry of the scheduling window: three two-digit fields (hours, minutes, seconds) and
-// up/down step buttons that step the field chosen last. Typed text is clamped as it changes
-// (TimerInput::clampTyped); only digits can be typed. Main thread only.
+// up/down step buttons that step the field chosen last. A field that takes the focus is chosen whole,
+// so typed digits replace it; typed text is clamped as it changes (TimerInput::clampTyped); only digits
+// can be typed. Main thread only.
 #include "app/services/timer/RecordTimerModel.h"
 
 #include <QWidget>
