@@ -428,12 +428,12 @@ protected:
     // --- recording ---
 
     // The record button; the first recording of a new user shows the tip under the status item, which
-    // waits for its "OK".
+    // waits for its "OK" (a window at least 260 wide, where the recording's control window is 210).
     void record()
     {
         const auto before = shown();
         x.click(kRecordButton);
-        const xcb_window_t tip = newWindow(before);
+        const xcb_window_t tip = newWindow(before, [](QRect r) { return r.width() >= 260; });
         if (tip) {
             zv::test::spin(0.5);
             const QRect f = x.frame(tip);
