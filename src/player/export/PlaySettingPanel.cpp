@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -43,14 +44,21 @@ void dialogChooser(QWidget *parent, const QString &title, const QString &name, c
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
+    // A name typed without the extension gets the offered one, so every export carries its type.
+    dialog->setDefaultSuffix(QFileInfo(name).suffix());
     dialog->selectFile(name);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    if (auto *grid = qobject_cast<QGridLayout *>(dialog->layout()); grid && accessory)
+    if (auto *grid = qobject_cast<QGridLayout *>(dialog->layout()); grid && accessory) {
         grid->addWidget(accessory, grid->rowCount(), 0, 1, grid->columnCount());
-    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, accessory, done = std::move(done)](int result) {
-        if (accessory)
-            accessory->setParent(nullptr); // the panel keeps it for the next export
+        accessory->show(); // it waits hidden with the window between exports
+    }
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, parent, accessory, done = std::move(done)](int result) {
+        if (accessory) {
+            // Back to the window, hidden: kept for the next export and destroyed with the window.
+            accessory->hide();
+            accessory->setParent(parent);
+        }
         const QStringList files = dialog->selectedFiles();
         done(result == QDialog::Accepted && !files.isEmpty() ? files.first() : QString());
     });

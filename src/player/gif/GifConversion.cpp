@@ -1,5 +1,6 @@
 #include "player/gif/GifConversion.h"
 
+#include "platform/core/Strings.h"
 #include "platform/media/LibAv.h"
 
 extern "C" {
@@ -25,7 +26,7 @@ using namespace media;
 
 namespace {
 constexpr AVRational kCentiseconds{1, 100};
-const char *const kGraph = "split[a][b];[a]palettegen=stats_mode=single[p];[b][p]paletteuse=new=1";
+const char *const kGraph = "split[a][b];[a]palettegen=stats_mode=single:reserve_transparent=0[p];[b][p]paletteuse=new=1";
 
 Error gifError(const QString &message) { return Error(QStringLiteral("GifConversion"), 1, message); }
 } // namespace
@@ -88,7 +89,7 @@ struct GifConversion::Destination {
 
         const AVCodec *codec = avcodec_find_encoder(AV_CODEC_ID_GIF);
         if (!codec)
-            return gifError(QStringLiteral("No GIF encoder is available."));
+            return gifError(localized("No GIF encoder is available."));
         encoder.reset(avcodec_alloc_context3(codec));
         encoder->width = size.width();
         encoder->height = size.height();
@@ -103,7 +104,7 @@ struct GifConversion::Destination {
             return avError("GifConversion", "avcodec_open2", status);
         stream = avformat_new_stream(output, nullptr);
         if (!stream)
-            return gifError(QStringLiteral("The GIF stream cannot be made."));
+            return gifError(localized("The GIF stream cannot be made."));
         stream->time_base = kCentiseconds;
         avcodec_parameters_from_context(stream->codecpar, encoder.get());
         AVDictionary *options = nullptr;
@@ -216,7 +217,7 @@ MaybeError GifConversion::setGifURL(const QString &path)
     m_error.reset();
     m_added = 0;
     if (path.isEmpty()) {
-        fail(gifError(QStringLiteral("No file was chosen for the GIF.")));
+        fail(gifError(localized("No file was chosen for the GIF.")));
         return m_error;
     }
     auto destination = std::make_unique<Destination>();
@@ -225,7 +226,7 @@ MaybeError GifConversion::setGifURL(const QString &path)
                             + QStringLiteral(".XXXXXX"));
         temp.setAutoRemove(false);
         if (!temp.open()) {
-            fail(gifError(QStringLiteral("Cannot write into %1: %2").arg(QFileInfo(path).absolutePath(), temp.errorString())));
+            fail(gifError(localized("Cannot write into %1: %2").arg(QFileInfo(path).absolutePath(), temp.errorString())));
             return m_error;
         }
         destination->tempPath = temp.fileName();
@@ -262,15 +263,15 @@ void GifConversion::saveWithComplention(std::function<void(const MaybeError &err
 {
     if (m_destination && !m_error) {
         if (!m_destination->headerWritten)
-            fail(gifError(QStringLiteral("No frame could be taken from the movie.")));
+            fail(gifError(localized("No frame could be taken from the movie.")));
         else if (MaybeError error = m_destination->finish())
             fail(*error);
         else if (std::rename(QFile::encodeName(m_destination->tempPath).constData(), QFile::encodeName(m_path).constData()) != 0)
-            fail(gifError(QStringLiteral("Cannot write %1: %2").arg(m_path, QString::fromLocal8Bit(std::strerror(errno)))));
+            fail(gifError(localized("Cannot write %1: %2").arg(m_path, QString::fromLocal8Bit(std::strerror(errno)))));
         else
             m_destination->tempPath.clear(); // it is the GIF now
     } else if (!m_destination && !m_error) {
-        fail(gifError(QStringLiteral("No GIF file was set up.")));
+        fail(gifError(localized("No GIF file was set up.")));
     }
     m_destination.reset();
     if (block)

@@ -9,7 +9,8 @@
 //   gif.saveWithComplention([](const MaybeError &error) { ... });
 //
 // Every frame gets its own palette (libavfilter's palettegen per frame and paletteuse with dithering),
-// so colours stay close to the source however the picture changes. Frames are written as they come; the
+// so colours stay close to the source however the picture changes. The pictures are opaque: no palette
+// entry is given up for a transparent colour, and no frame declares one. Frames are written as they come; the
 // file is built under a temporary name beside the chosen one and takes the chosen name only when it is
 // complete, so nothing at that path (the recording itself, say) is lost to a failed or unfinished export.
 // Frame delays are kept in hundredths of a second on a running total, so they add up to the frames' time.

@@ -220,7 +220,8 @@ void VideoDecoder::asyncFetchImageWithtimes(const std::vector<double> &times, QS
         for (unsigned index = 0; index < times.size(); ++index) {
             // Whole ticks, truncated, as the times are asked for.
             const auto ticks = int64_t(std::floor(times[index] * kTimeScale + 1e-9));
-            const float seconds = float(times[index]);
+            // The time told back is the one asked of the file, in its whole ticks (1/11 s comes back as 0.09 s).
+            const float seconds = float(double(ticks) / kTimeScale);
             if (!open) {
                 block(index, QImage(), openError, seconds);
                 continue;

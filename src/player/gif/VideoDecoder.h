@@ -38,7 +38,8 @@ public:
     float duration();
 
     // Returns at once. Images are Format_RGB32, within maximumSize with the picture's aspect (its
-    // rotation applied); a time that cannot be rendered comes with a null image and an error.
+    // rotation applied); a time that cannot be rendered comes with a null image and an error. The
+    // seconds told with each frame are its time as asked of the file, in whole ticks.
     void asyncFetchImageWithtimes(const std::vector<double> &times, QSize maximumSize, FrameBlock block);
 
     // The size a picture of `picture` is scaled to so that it fits within `maximum`, aspect kept.

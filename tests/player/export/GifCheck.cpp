@@ -8,6 +8,37 @@ namespace zv::test {
 
 using namespace media;
 
+namespace {
+
+// Walks the blocks of a GIF file and counts the graphic control blocks with the transparent-colour flag.
+int countTransparentFrames(const QByteArray &bytes)
+{
+    const auto at = [&](qsizetype i) { return i < bytes.size() ? uint8_t(bytes[i]) : uint8_t(0); };
+    const auto skipSubBlocks = [&](qsizetype i) {
+        while (i < bytes.size() && at(i) != 0)
+            i += at(i) + 1;
+        return i + 1;
+    };
+    const auto tableSize = [](uint8_t packed) { return (packed & 0x80) ? 3 * (2 << (packed & 7)) : 0; };
+    int count = 0;
+    qsizetype i = 13 + tableSize(at(10)); // header, screen descriptor, global colour table
+    while (i < bytes.size()) {
+        const uint8_t kind = at(i);
+        if (kind == 0x21) {
+            if (at(i + 1) == 0xF9 && (at(i + 3) & 1))
+                ++count;
+            i = skipSubBlocks(i + 2);
+        } else if (kind == 0x2C) {
+            i = skipSubBlocks(i + 10 + tableSize(at(i + 9)) + 1); // descriptor, local table, LZW code size
+        } else {
+            break; // the trailer, or damage
+        }
+    }
+    return count;
+}
+
+} // namespace
+
 GifFile readGif(const QString &path)
 {
     GifFile gif;
@@ -17,6 +48,7 @@ GifFile readGif(const QString &path)
         const int at = bytes.indexOf("NETSCAPE2.0");
         if (at >= 0 && at + 15 < bytes.size() && bytes[at + 11] == 3 && bytes[at + 12] == 1)
             gif.loopCount = uint8_t(bytes[at + 13]) | (uint8_t(bytes[at + 14]) << 8);
+        gif.transparentFrames = countTransparentFrames(bytes);
     }
     Error error;
     InputPtr input = openInput(path, &error);

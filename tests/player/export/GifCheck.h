@@ -13,6 +13,7 @@ struct GifFile {
     std::vector<QImage> frames;
     std::vector<int> delays; // hundredths of a second
     int loopCount = -1;      // from the NETSCAPE2.0 block; -1 when there is none (played once)
+    int transparentFrames = 0; // frames whose graphic control block declares a transparent colour
 };
 GifFile readGif(const QString &path);
 // Mean SSIM of the luma of two pictures of one size, over 8x8 windows.

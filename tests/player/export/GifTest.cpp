@@ -82,12 +82,14 @@ TEST(FrameGrabber, DeliversThePictureOnScreenAtEachTimeOffTheMainThread)
     });
     ASSERT_TRUE(test::waitUntil([&] { std::lock_guard guard(lock); return got.size() == times.size(); }, 60));
     EXPECT_FALSE(onMain);
-    // Ticks of 1/300 s, truncated: 1/11 s is tick 27 (0.09 s, frame 2), 2/11 s tick 54 (0.18 s, frame 5).
+    // Ticks of 1/300 s, truncated: 1/11 s is tick 27 (0.09 s, frame 2), 2/11 s tick 54 (0.18 s, frame 5);
+    // each frame comes with the time of its tick.
     const int shown[] = {0, 2, 5, 75, 15, -1};
+    const float told[] = {0, 0.09f, 0.18f, 2.5f, 0.5f, 9.0f};
     for (unsigned i = 0; i < times.size(); ++i) {
         EXPECT_EQ(got[i].index, i);
         EXPECT_EQ(got[i].shown, shown[i]) << "time " << times[i];
-        EXPECT_FLOAT_EQ(got[i].seconds, float(times[i]));
+        EXPECT_FLOAT_EQ(got[i].seconds, told[i]);
         EXPECT_EQ(got[i].error, shown[i] < 0);
         if (shown[i] >= 0) {
             EXPECT_EQ(got[i].size, QSize(320, 180));
@@ -117,6 +119,7 @@ TEST(GifWriter, DelaysAddUpAndNothingIsLeftBehindOnFailure)
     // whole hundredths: 0.09, 0.18, then 0.18 + 1/12 = 0.265 s, so the file lasts 0.27 s, not 0.26.
     EXPECT_EQ(file.delays, (std::vector<int>{9, 9, 9}));
     EXPECT_EQ(file.loopCount, 0);
+    EXPECT_EQ(file.transparentFrames, 0); // opaque pictures declare no transparent colour
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(test::readIndex(file.frames[size_t(i)]), i);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);

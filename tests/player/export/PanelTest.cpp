@@ -12,6 +12,8 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -115,6 +117,43 @@ TEST_F(ExportPanelTest, ShortRecordingsAndCancelExportNothing)
     panel->exportGIFAction();
     test::spin(0.5);
     EXPECT_EQ(asked.size(), 1);
+    EXPECT_FALSE(panel->progressPanel());
+}
+
+// The save dialogs themselves: window-modal over the player, titled for their export, offering the
+// default name with its extension, carrying their accessory, and giving a name typed without an
+// extension the export's own.
+TEST_F(ExportPanelTest, SaveDialogsOfferTheirNameTypeAndAccessory)
+{
+    PlaySettingPanel::setSaveChooser(nullptr);
+    const struct { const char *title, *suffix; QWidget *accessoryItem; bool gif; } cases[] = {
+        {"Export to MP4", "mp4", panel->compressTypePop(), false},
+        {"Export to GIF", "gif", panel->qualityPop(), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title);
+        if (c.gif)
+            panel->exportGIFAction();
+        else
+            panel->exportMP4Action();
+        QFileDialog *dialog = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] { return (dialog = window->findChild<QFileDialog *>()) && dialog->isVisible(); }, 5));
+        EXPECT_EQ(dialog->windowTitle(), c.title);
+        EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_EQ(dialog->defaultSuffix(), c.suffix);
+        EXPECT_TRUE(dialog->isAncestorOf(c.accessoryItem));
+        EXPECT_TRUE(c.accessoryItem->isVisible());
+        ASSERT_FALSE(dialog->selectedFiles().isEmpty());
+        EXPECT_EQ(QFileInfo(dialog->selectedFiles().first()).fileName(), window->saveName() + "." + c.suffix);
+        dialog->selectFile(dir.filePath("clip"));
+        EXPECT_EQ(dialog->selectedFiles(), QStringList{dir.filePath(QStringLiteral("clip.") + c.suffix)});
+        dialog->reject();
+        ASSERT_TRUE(test::waitUntil([&] { return !window->findChild<QFileDialog *>(); }, 5));
+        // The accessory is back with the window, for the next export and to go with it.
+        EXPECT_TRUE(window->isAncestorOf(c.accessoryItem));
+    }
+    test::spin(0.3);
     EXPECT_FALSE(panel->progressPanel());
 }
 
