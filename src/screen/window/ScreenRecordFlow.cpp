@@ -51,10 +51,14 @@ void ScreenRecordFlow::cancelPending()
 
 void ScreenRecordFlow::recordAction()
 {
-    if (m_closed || !m_recordEnabled || m_isProcessing)
+    if (m_closed)
+        return;
+    m_view.closeMenus();
+    if (!m_recordEnabled || m_isProcessing)
         return;
     m_startTimer.stop();
     if (m_state == State::Idle) {
+        m_view.hideSchedulingWindow();
         startStep();
         return;
     }

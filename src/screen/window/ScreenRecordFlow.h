@@ -75,6 +75,11 @@ class ScreenFlowView {
 public:
     virtual ~ScreenFlowView() = default;
     virtual ScreenRecordSetup recordSetup() = 0;
+    // Every record action, however it came (button, scheduled start, set length), first closes the
+    // panel's menus and drop-downs.
+    virtual void closeMenus() = 0;
+    // A start puts the scheduling window away; the window returns to its own level.
+    virtual void hideSchedulingWindow() = 0;
     // The chosen sound source's input as the sound server lists it now (the aggregate input appears a
     // moment after routing is switched on).
     virtual std::optional<CaptureDevice> soundDevice() = 0;

@@ -429,6 +429,7 @@ void ScreenRecorderWindow::pickHandler(bool done, std::uint32_t, QRectF rect)
 void ScreenRecorderWindow::sizeStep(double w, double h)
 {
     const QRectF rect = selectView->updateCropSize({w, h});
+    setJoinsAllSpaces(!windowMode());
     updateSettingViewWithCropRect(rect);
     const QSize full = size();
     m_sizeSelectIndex = 0;
@@ -488,7 +489,9 @@ void ScreenRecorderWindow::updateSettingViewWithCropRect(const QRectF &rect)
     cancelBtn->setGeometry(kPanelWidth - 170, bottom - 34, 75, 28);
     recordBtn->setGeometry(kPanelWidth - 87, bottom - 34, 75, 28);
     timerSettingView->setGeometry(0, bottom - kTimerHeight - 34, kPanelWidth, kTimerHeight);
-    const QRectF panelFrame = settingPanelFrame(rect, QSizeF(size()), QRectF(0, 0, kPanelWidth, settingView->height()), H);
+    // Where no side has room the panel stays where it is, so it is handed its own frame (y up).
+    const QRectF current = toQt(QRectF(settingView->geometry()));
+    const QRectF panelFrame = settingPanelFrame(rect, QSizeF(size()), current, H);
     settingView->setGeometry(toQt(panelFrame).toRect());
     settingView->raise();
 }
@@ -694,13 +697,6 @@ void ScreenRecorderWindow::recordAction()
 {
     if (m_closed || !m_flow)
         return;
-    hideMenus();
-    exportSelectPop->reset();
-    recordTypePop->reset();
-    if (!recordBtn->isEnabled() && !isRecording())
-        return;
-    if (!isRecording() && m_flow->state() == ScreenRecordFlow::State::Idle)
-        hideSchedulingWindow();
     m_flow->recordAction();
 }
 
@@ -791,6 +787,13 @@ void ScreenRecorderWindow::closeEvent(QCloseEvent *event)
 
 // --- the flow's view ---
 
+void ScreenRecorderWindow::closeMenus()
+{
+    hideMenus();
+    exportSelectPop->reset();
+    recordTypePop->reset();
+}
+
 ScreenRecordSetup ScreenRecorderWindow::recordSetup()
 {
     settingView->hide();
@@ -867,6 +870,9 @@ void ScreenRecorderWindow::switchToRecording()
 {
     const QRect frame = geometry();
     settingView->hide();
+    // The pick is over for good: a right click or Esc, also in another program, no longer resets it
+    // (a picked window's selection is only hidden until now).
+    selectView->setEnabled(false);
     if (QWindow *w = windowHandle())
         w->setFlag(Qt::WindowTransparentForInput, true);
     setOnAllWorkspaces(recordControlWindow, onAllWorkspaces(recordControlWindow) || m_joinsAllSpaces);
@@ -915,8 +921,8 @@ void ScreenRecorderWindow::setStartAlert(std::int64_t left)
         timerAlertLbl->hide();
         return;
     }
-    timerAlertLbl->setText(localized("Start after %1")
-                               .arg(clockText(std::uint64_t(left))));
+    timerAlertLbl->setText(localized("Start after %02lu:%02lu:%02lu")
+                               .replace(QLatin1String("%02lu:%02lu:%02lu"), clockText(std::uint64_t(left))));
     timerAlertLbl->show();
 }
 

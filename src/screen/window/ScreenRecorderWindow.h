@@ -139,10 +139,11 @@ private:
     QRectF toQt(const QRectF &r) const;
     void confirmGiveUp(std::function<void(bool exit)> block);
     void hideMenus();
-    void hideSchedulingWindow();
 
     // ScreenFlowView.
     ScreenRecordSetup recordSetup() override;
+    void closeMenus() override;
+    void hideSchedulingWindow() override;
     std::optional<CaptureDevice> soundDevice() override;
     bool showTimerAnimated() const override;
     void enterRecordingLook(bool windowMode) override;

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <mutex>
 #include <string>
 #include <vector>
@@ -146,6 +148,8 @@ struct FakeView final : ScreenFlowView {
     int startFailures = 0;
 
     ScreenRecordSetup recordSetup() override { return setup; }
+    void closeMenus() override { log.view.push_back("closeMenus"); }
+    void hideSchedulingWindow() override { log.view.push_back("hideSchedulingWindow"); }
     // The sound server's list as the test has it: the input is listed from listedAt on.
     std::optional<CaptureDevice> listedInput;
     double listedAt = 0;
@@ -363,6 +367,9 @@ TEST_P(FlowTable, StopInAnyStateGivesOneResultAndNoWritingAfterIt)
         EXPECT_EQ(indexOf(log.status, "setScreenRecording 1"), -1);
     }
     EXPECT_EQ(log.status.back(), wrote ? "setEnabled 0" : "hideTip");
+    // Only the start puts the scheduling window away; a stop by the record action closes the menus too.
+    EXPECT_EQ(std::count(log.view.begin(), log.view.end(), "hideSchedulingWindow"), 1);
+    EXPECT_EQ(std::count(log.view.begin(), log.view.end(), "closeMenus"), c.byFinish ? 1 : 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Flow, FlowTable, ::testing::ValuesIn(flowCases()), [](const auto &info) {
@@ -522,6 +529,11 @@ TEST_F(FlowTest, ScheduledStartFiresByCountdownSetting)
         EXPECT_GT(l.engineAt[0], c.firesAt - 1.0);
         EXPECT_LE(l.engineAt[0], c.firesAt + 0.01);
         EXPECT_FALSE(f.startArmed());
+        // a start by the schedule is a whole record action: the menus close and the scheduling window
+        // goes away before the session is asked for
+        ASSERT_GE(l.view.size(), 2u);
+        EXPECT_EQ(l.view[0], "closeMenus");
+        EXPECT_EQ(l.view[1], "hideSchedulingWindow");
         f.close();
         setMainClock(&clock);
     }

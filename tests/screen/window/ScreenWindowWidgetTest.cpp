@@ -1,10 +1,12 @@
 // The screen-recording window itself without a display: the images its buttons show for each state (all
-// of them compiled in), the Touch Bar model, the timer button's title for a set length, and a close
-// request from outside.
+// of them compiled in), the Touch Bar model, the timer button's title for a set length, a close request
+// from outside, and the pick as the panel and the recording look follow it.
 #include "engine/GeneralSettings.h"
+#include "screen/overlay/SelectRectView.h"
 #include "screen/window/ScreenRecorderWindow.h"
 #include "ui/base/KitImages.h"
 #include "ui/controls/VolumeBtn.h"
+#include "ui/menus/BasePopView.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -79,6 +81,74 @@ TEST(ScreenWindow, ACloseRequestFromOutsideEndsItThroughItsOwner)
     w->close();
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(results, 1);
+}
+
+// A window picked on the overlay (y-up window points), as the overlay's pointer would pick it.
+void pick(ScreenRecorderWindow &w, std::uint32_t window, const QRectF &crop)
+{
+    overlay::SelectRectModel &m = w.selectView->model();
+    m.setSelectWindow(window);
+    m.setCropRect(crop);
+    m.setSelectRect(crop);
+    m.setDidFinishPicker(true);
+    m.selectHander(true, window, crop);
+}
+
+TEST(ScreenWindowPick, RecordTypeDecidesTheWorkspacesAndThePanelStaysWhereNoSideHasRoom)
+{
+    GeneralSettings::defaults().setRecordAudioType(4);
+    std::unique_ptr<ScreenRecorderWindow> w(ScreenRecorderWindow::window());
+    w->start();
+    const double W = w->width(), Hw = w->height();
+    ASSERT_GT(W, 700);
+    ASSERT_GT(Hw, 400);
+
+    // A picked window recorded as a window stays on its workspace; choosing "Custom Area" makes it an
+    // area, which goes with the user to every workspace.
+    pick(*w, 42, {W / 2 - 100, Hw / 2, 200, 150});
+    w->recordTypePop->setIndexOfSelected(0);
+    w->sizeStep(200, 150);
+    EXPECT_FALSE(w->joinsAllSpaces());
+    w->recordTypePop->hander(1);
+    EXPECT_TRUE(w->joinsAllSpaces());
+    w->recordTypePop->hander(0);
+    EXPECT_FALSE(w->joinsAllSpaces());
+
+    // Room below the crop: the panel goes there. Then a crop of the full height, too narrow for the panel
+    // inside and with too little room on either side: the panel keeps its place.
+    ASSERT_FALSE(w->settingView->isHidden());
+    const QRect before = w->settingView->geometry();
+    ASSERT_LE(W, 970) << "the crop below leaves no side 335 points only on a narrow screen";
+    w->selectView->model().setCropRect({W / 2 - 150, 0, 300, Hw});
+    w->sizeStep(300, Hw);
+    EXPECT_EQ(w->settingView->geometry().topLeft(), before.topLeft());
+    w->close();
+}
+
+TEST(ScreenWindowPick, ARecordingWindowNoLongerTakesAResetOfThePick)
+{
+    GeneralSettings::defaults().setRecordAudioType(4);
+    std::unique_ptr<ScreenRecorderWindow> w(ScreenRecorderWindow::window());
+    w->start();
+    pick(*w, 42, {100, 100, 300, 200});
+    w->recordTypePop->setIndexOfSelected(0);
+    ScreenFlowView &view = *w;
+    view.enterRecordingLook(true); // a picked window: its selection is hidden
+    view.switchToRecording();
+
+    // A right click in another program, then Esc: the recording's pick stays.
+    overlay::OverlayEvent right;
+    right.kind = overlay::OverlayEvent::RightDown;
+    right.origin = overlay::OverlayEvent::OtherProgram;
+    w->selectView->model().handleGlobal(right);
+    overlay::OverlayEvent esc;
+    esc.kind = overlay::OverlayEvent::KeyDown;
+    esc.escape = true;
+    w->selectView->model().handleLocal(esc);
+    EXPECT_TRUE(w->selectView->model().didFinishPicker());
+    EXPECT_EQ(w->selectView->selectWindow(), 42u);
+    EXPECT_EQ(w->recordTypePop->indexOfSelected(), 0u);
+    w->close();
 }
 
 } // namespace
