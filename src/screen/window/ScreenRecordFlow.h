@@ -101,6 +101,8 @@ public:
     virtual void updateTimeLine(std::uint64_t shown) = 0;
     // "Start after hh:mm:ss"; a negative value hides it.
     virtual void setStartAlert(std::int64_t secondsLeft) = 0;
+    // The set length on the timer button (< 1: none).
+    virtual void showRecordDuration(std::int64_t seconds) = 0;
     // The recording has ended (result or idle finish): the overlay stops watching the pointer.
     virtual void recordingEnded() = 0;
     // A session that could not start: the window goes back to the pick.
@@ -145,7 +147,11 @@ public:
     // Holds an armed start while a question is open (timers keep running inside modal dialogs), and
     // lets it go on afterwards, firing at once when it came due meanwhile.
     void holdStart(bool hold);
-    void setRecordDuration(std::int64_t seconds) { m_recordDuration = seconds; }
+    void setRecordDuration(std::int64_t seconds)
+    {
+        m_recordDuration = seconds;
+        m_view.showRecordDuration(seconds);
+    }
     std::int64_t recordDuration() const { return m_recordDuration; }
 
     State state() const { return m_state; }

@@ -547,7 +547,13 @@ void ScreenRecorderWindow::setStartSeconds(std::int64_t seconds)
 void ScreenRecorderWindow::setRecordDuration(std::int64_t d)
 {
     if (m_flow)
-        m_flow->setRecordDuration(d);
+        m_flow->setRecordDuration(d); // shows it through showRecordDuration
+    else
+        showRecordDuration(d);
+}
+
+void ScreenRecorderWindow::showRecordDuration(std::int64_t d)
+{
     if (d < 1) {
         timeSettingBtn->setText(QString());
         timeSettingBtn->setStyleSheet(QStringLiteral("QPushButton { border: none; }"));

@@ -156,6 +156,7 @@ private:
     void setRecordEnabled(bool on) override;
     void updateTimeLine(std::uint64_t shown) override;
     void setStartAlert(std::int64_t secondsLeft) override;
+    void showRecordDuration(std::int64_t seconds) override;
     void recordingEnded() override;
     void showStartFailure(const QString &text) override;
     void showRecordingFailure(const Error &error, const QString &video, std::function<void(int)> choice) override;

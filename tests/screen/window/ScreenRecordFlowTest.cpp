@@ -179,6 +179,8 @@ struct FakeView final : ScreenFlowView {
     void setRecordEnabled(bool) override {}
     void updateTimeLine(std::uint64_t) override {}
     void setStartAlert(std::int64_t) override {}
+    std::vector<std::int64_t> durationsShown;
+    void showRecordDuration(std::int64_t seconds) override { durationsShown.push_back(seconds); }
     void recordingEnded() override { log.view.push_back("recordingEnded"); }
     void showStartFailure(const QString &) override { ++startFailures; }
     void showRecordingFailure(const Error &, const QString &, std::function<void(int)> choice) override
@@ -420,7 +422,8 @@ TEST_F(FlowTest, SetLengthRecordsExactlyItsLengthCountingDown)
     ASSERT_FALSE(status.times.empty());
     EXPECT_EQ(status.times.front(), 2u);
     EXPECT_EQ(status.times.back(), 0u);
-    EXPECT_EQ(flow.recordDuration(), -1); // dropped with the result
+    EXPECT_EQ(flow.recordDuration(), -1); // dropped with the result, and the timer button shows none
+    EXPECT_EQ(view.durationsShown, (std::vector<std::int64_t>{2, -1}));
 }
 
 TEST_F(FlowTest, PauseBeforeWritingIsIgnoredAndResumeCountdownCanBeInterrupted)
