@@ -1,5 +1,6 @@
 // The move of a finished recording to its date-pattern name.
 #include "app/shell/FinalName.h"
+#include "support/FileBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,18 +13,7 @@ using namespace zv;
 
 namespace {
 
-void write(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray read(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+void write(const QString &path, const QByteArray &bytes) { ASSERT_TRUE(test::writeBytes(path, bytes)); }
 
 } // namespace
 
@@ -46,13 +36,13 @@ TEST(FinalName, MovesAndNeverReplacesAnotherFile)
     const FinalMove clash = moveToFinalName(raw, QStringLiteral("B"));
     EXPECT_TRUE(clash.error.has_value());
     EXPECT_EQ(clash.path, raw);                       // kept under its raw name, where it was
-    EXPECT_EQ(read(raw), QByteArray("second recording"));
-    EXPECT_EQ(read(taken), QByteArray("first recording")); // the other file is untouched
+    EXPECT_EQ(test::fileBytes(raw), QByteArray("second recording"));
+    EXPECT_EQ(test::fileBytes(taken), QByteArray("first recording")); // the other file is untouched
 
     const FinalMove moved = moveToFinalName(raw, QStringLiteral("C"));
     EXPECT_FALSE(moved.error.has_value());
     EXPECT_EQ(moved.path, dir.filePath(QStringLiteral("C.mp4")));
-    EXPECT_EQ(read(moved.path), QByteArray("second recording"));
+    EXPECT_EQ(test::fileBytes(moved.path), QByteArray("second recording"));
     EXPECT_FALSE(QFileInfo::exists(raw));
 }
 
@@ -64,7 +54,7 @@ TEST(FinalName, FailedMoveLeavesTheFileInPlace)
     const MaybeError err = moveFileNoReplace(raw, dir.filePath(QStringLiteral("missing/sub/x.mp4")));
     ASSERT_TRUE(err.has_value());
     EXPECT_FALSE(err->message.isEmpty());
-    EXPECT_EQ(read(raw), QByteArray("frames"));
+    EXPECT_EQ(test::fileBytes(raw), QByteArray("frames"));
 }
 
 TEST(FinalName, MovesAcrossFileSystems)
@@ -81,14 +71,14 @@ TEST(FinalName, MovesAcrossFileSystems)
     const QString target = dir.filePath(QStringLiteral("final.mp4"));
     const MaybeError err = moveFileNoReplace(raw, target);
     ASSERT_FALSE(err.has_value()) << err->message.toStdString();
-    EXPECT_EQ(read(target), bytes);
+    EXPECT_EQ(test::fileBytes(target), bytes);
     EXPECT_FALSE(QFileInfo::exists(raw));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1); // no temporary left
 
     // Across file systems a taken name is refused too.
     write(raw, "again");
     EXPECT_TRUE(moveFileNoReplace(raw, target).has_value());
-    EXPECT_EQ(read(target), bytes);
-    EXPECT_EQ(read(raw), QByteArray("again"));
+    EXPECT_EQ(test::fileBytes(target), bytes);
+    EXPECT_EQ(test::fileBytes(raw), QByteArray("again"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }

@@ -241,7 +241,7 @@ TEST(MainController, AScreenRecordingIsJoinedNamedListedAndOpened)
     QTemporaryDir dir;
     const QString video = dir.filePath("raw-1.mp4");
     const QString sound = dir.filePath("raw-1.m4a");
-    zv::test::ClipSpec clip;
+    zv::test::ClipParams clip;
     clip.frames = 30;
     ASSERT_FALSE(zv::test::makeClip(video, clip).has_value());
     ASSERT_FALSE(zv::test::makeTone(sound, 1.0, 440).has_value());

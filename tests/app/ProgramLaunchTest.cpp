@@ -2,6 +2,7 @@
 // the Video tab in the layout and colours of the theme, switches to the Audio tab on a click, hides the
 // window on its close button, and ends cleanly on SIGTERM.
 #include "support/EventLoop.h"
+#include "support/ProgramWindows.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -21,72 +22,12 @@
 
 namespace {
 
-struct XDisplay {
-    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-    xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    ~XDisplay() { xcb_disconnect(c); }
-
-    xcb_atom_t atom(const char *name)
-    {
-        auto *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
-        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-        free(r);
-        return a;
-    }
-    std::optional<uint32_t> cardinal(xcb_window_t w, xcb_atom_t prop)
-    {
-        auto *r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, prop, XCB_ATOM_CARDINAL, 0, 1), nullptr);
-        std::optional<uint32_t> v;
-        if (r && xcb_get_property_value_length(r) >= 4)
-            v = *static_cast<uint32_t *>(xcb_get_property_value(r));
-        free(r);
-        return v;
-    }
-    QString name(xcb_window_t w)
-    {
-        auto *r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_ATOM_ANY, 0, 256), nullptr);
-        QString s;
-        if (r)
-            s = QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(r)), xcb_get_property_value_length(r));
-        free(r);
-        return s;
-    }
-    bool viewable(xcb_window_t w)
-    {
-        auto *r = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
-        const bool v = r && r->map_state == XCB_MAP_STATE_VIEWABLE;
-        free(r);
-        return v;
-    }
-    // The top-level window of the process with the given title.
-    xcb_window_t find(qint64 pid, const QString &title)
-    {
-        const xcb_atom_t pidAtom = atom("_NET_WM_PID");
-        auto *tree = xcb_query_tree_reply(c, xcb_query_tree(c, screen->root), nullptr);
-        xcb_window_t found = XCB_WINDOW_NONE;
-        if (tree) {
-            const xcb_window_t *kids = xcb_query_tree_children(tree);
-            for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
-                if (cardinal(kids[i], pidAtom) == uint32_t(pid) && name(kids[i]) == title)
-                    found = kids[i];
-            }
-        }
-        free(tree);
-        return found;
-    }
-    QPoint origin(xcb_window_t w)
-    {
-        auto *r = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, screen->root, 0, 0), nullptr);
-        const QPoint p = r ? QPoint(r->dst_x, r->dst_y) : QPoint();
-        free(r);
-        return p;
-    }
+struct XDisplay : zv::test::ProgramWindows {
     void click(QPoint rootPos)
     {
-        xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, screen->root, int16_t(rootPos.x()), int16_t(rootPos.y()), 0);
-        xcb_test_fake_input(c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_flush(c);
+        move(rootPos);
+        button(true);
+        button(false);
     }
     void closeButton(xcb_window_t w)
     {
@@ -230,7 +171,7 @@ TEST(ProgramLaunch, MainWindowShowsTheVideoTabSwitchesToAudioAndHidesOnClose)
     EXPECT_GE(titles[1].first - titles[0].second, 8); // the second tab starts 10 points after the first
 
     // A click on "Audio" moves the indicator there and shows the Audio tab instead of the cards.
-    const QPoint origin = x.origin(win);
+    const QPoint origin = x.frame(win).topLeft();
     x.click(origin + QPoint((titles[1].first + titles[1].second) / 2, (top + 14 + indicatorY) / 2));
     EXPECT_TRUE(zv::test::waitUntil([&] {
         shot = screen->grabWindow(win).toImage().convertToFormat(QImage::Format_RGB32);

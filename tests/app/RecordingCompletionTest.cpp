@@ -4,6 +4,7 @@
 #include "app/services/RecordKind.h"
 #include "platform/core/Dispatch.h"
 #include "support/EventLoop.h"
+#include "support/FileBytes.h"
 #include "TestWindows.h"
 
 #include <QDir>
@@ -20,18 +21,7 @@ using zv::test::TestRecorder;
 
 namespace {
 
-void write(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray read(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+void write(const QString &path, const QByteArray &bytes) { ASSERT_TRUE(test::writeBytes(path, bytes)); }
 
 enum class Join { Joins, Fails };
 
@@ -59,7 +49,7 @@ struct Road {
             }
             ++joins;
             const QString out = QFileInfo(video).dir().filePath(QFileInfo(video).completeBaseName() + "-final.mp4");
-            write(out, join == Join::Joins ? read(video) + read(sound) : QByteArray("partial"));
+            write(out, join == Join::Joins ? test::fileBytes(video) + test::fileBytes(sound) : QByteArray("partial"));
             const MaybeError err = join == Join::Joins ? MaybeError() : Error("Combiner", 5, "export failed");
             Dispatch::main([done, out, err] { done(out, err); });
         };
@@ -112,7 +102,7 @@ TEST(RecordingCompletion, ScreenRecordingWithSeparateSoundIsJoinedMovedListedAnd
     EXPECT_TRUE(kFinal.match(files[0]).hasMatch()) << files[0].toStdString();
     EXPECT_TRUE(files[0].endsWith(".mp4"));
     const QString final = road.file(files[0].toLatin1().constData());
-    EXPECT_EQ(read(final), QByteArray("VIDEOSOUND"));
+    EXPECT_EQ(test::fileBytes(final), QByteArray("VIDEOSOUND"));
     EXPECT_EQ(road.recent, QStringList{final});
     ASSERT_TRUE(road.player);
     EXPECT_EQ(road.player->file, final);
@@ -170,10 +160,10 @@ TEST(RecordingCompletion, FilesKeepTheirSoundWhenNothingIsJoined)
             EXPECT_EQ(QFileInfo(files[0]).completeBaseName(), QFileInfo(files[1]).completeBaseName());
         }
         ASSERT_TRUE(road.player);
-        EXPECT_EQ(read(road.player->file), QByteArray("VIDEO"));
+        EXPECT_EQ(test::fileBytes(road.player->file), QByteArray("VIDEO"));
         EXPECT_EQ(!road.player->audio.isEmpty(), r.playerGetsSound);
         if (r.playerGetsSound) {
-            EXPECT_EQ(read(road.player->audio), QByteArray("SOUND"));
+            EXPECT_EQ(test::fileBytes(road.player->audio), QByteArray("SOUND"));
         }
         EXPECT_EQ(road.joins, r.kind == kRecordKindScreen && r.withSound ? 1 : 0);
         EXPECT_EQ(road.mask & r.kind, 0);
@@ -197,9 +187,9 @@ TEST(RecordingCompletion, ATakenFinalNameKeepsTheRawNameTheOtherFileAndTellsTheU
     road.settle();
     ASSERT_TRUE(road.player);
     EXPECT_EQ(road.player->file, road.file("raw.mp4"));
-    EXPECT_EQ(read(road.file("raw.mp4")), QByteArray("SECOND"));
+    EXPECT_EQ(test::fileBytes(road.file("raw.mp4")), QByteArray("SECOND"));
     for (const QString &name : taken)
-        ASSERT_EQ(read(road.file(name.toLatin1().constData())), QByteArray("FIRST")) << name.toStdString();
+        ASSERT_EQ(test::fileBytes(road.file(name.toLatin1().constData())), QByteArray("FIRST")) << name.toStdString();
     EXPECT_EQ(road.recent, QStringList{road.file("raw.mp4")});
     ASSERT_EQ(road.messages.size(), 1);
     EXPECT_TRUE(road.messages[0].contains(road.file("raw.mp4")));
@@ -236,7 +226,7 @@ TEST(RecordingCompletion, ARecordingThatEndedOnAnErrorIsKeptAndReported)
                               Error("Capture", 3, "the camera was unplugged"));
     road.settle();
     ASSERT_TRUE(road.player);
-    EXPECT_EQ(read(road.player->file), QByteArray("PARTIAL"));
+    EXPECT_EQ(test::fileBytes(road.player->file), QByteArray("PARTIAL"));
     ASSERT_EQ(road.messages.size(), 1);
     EXPECT_TRUE(road.messages[0].contains("the camera was unplugged"));
 }

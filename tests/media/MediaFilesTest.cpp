@@ -19,10 +19,10 @@ TEST(MediaFiles, BrokenOrTruncatedFilesGiveErrorsNotCrashes)
 {
     QTemporaryDir dir;
     const QString good = dir.filePath("good.mp4");
-    ClipSpec spec;
-    spec.frames = 90;
-    spec.toneHz = 440;
-    ASSERT_FALSE(makeClip(good, spec));
+    ClipParams params;
+    params.frames = 90;
+    params.toneHz = 440;
+    ASSERT_FALSE(makeClip(good, params));
     QFile in(good);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     const QByteArray bytes = in.readAll();
@@ -80,9 +80,9 @@ TEST(MediaFiles, RemuxCopiesPacketsClampsAndReplacesOnlyWhenDone)
 {
     QTemporaryDir dir;
     const QString video = dir.filePath("v.mp4"), tone = dir.filePath("t.m4a"), out = dir.filePath("out.mp4");
-    ClipSpec spec;
-    spec.frames = 60; // 2 s
-    ASSERT_FALSE(makeClip(video, spec));
+    ClipParams params;
+    params.frames = 60; // 2 s
+    ASSERT_FALSE(makeClip(video, params));
     ASSERT_FALSE(makeTone(tone, 3.0, 440));
     QFile stale(out);
     ASSERT_TRUE(stale.open(QIODevice::WriteOnly));

@@ -34,14 +34,14 @@ TEST_P(MovieWriterClip, TwoSecondClipHasTheAskedDurationSizeRateAndFrameOrder)
     const ClipCase c = GetParam();
     QTemporaryDir dir;
     const QString path = dir.filePath("clip.mp4");
-    ClipSpec spec;
-    spec.size = c.asked;
-    spec.fps = 30;
-    spec.frames = 60;
-    spec.fragmented = c.fragmented;
-    spec.noise = true;
+    ClipParams params;
+    params.size = c.asked;
+    params.fps = 30;
+    params.frames = 60;
+    params.fragmented = c.fragmented;
+    params.noise = true;
     const long long bitRate = (long long)(double(c.asked.width() * c.asked.height()) * (30 * 0.3));
-    ASSERT_FALSE(makeClip(path, spec));
+    ASSERT_FALSE(makeClip(path, params));
 
     auto info = probeMedia(path);
     ASSERT_TRUE(info);

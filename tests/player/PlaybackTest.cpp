@@ -37,10 +37,10 @@ protected:
     {
         dir = new QTemporaryDir;
         clip = dir->filePath("clip.mp4");
-        ClipSpec spec;
-        spec.size = QSize(320, 240);
-        spec.frames = 300; // 10 s
-        ASSERT_FALSE(makeClip(clip, spec));
+        ClipParams params;
+        params.size = QSize(320, 240);
+        params.frames = 300; // 10 s
+        ASSERT_FALSE(makeClip(clip, params));
         sound = dir->filePath("sound.m4a");
         ASSERT_FALSE(makeTone(sound, 10, 440));
     }

@@ -86,29 +86,29 @@ QImage colourImage(int index, QSize size)
     return image;
 }
 
-MaybeError makeClip(const QString &path, const ClipSpec &spec)
+MaybeError makeClip(const QString &path, const ClipParams &params)
 {
     MovieWriterOptions options;
-    options.video.width = spec.size.width();
-    options.video.height = spec.size.height();
-    options.video.fps = spec.fps;
-    options.video.bitRate = spec.bitRate ? spec.bitRate
-                                         : (long long)(double(spec.size.width() * spec.size.height()) * (spec.fps * 0.3));
-    options.fragmented = spec.fragmented;
-    if (spec.toneHz > 0)
+    options.video.width = params.size.width();
+    options.video.height = params.size.height();
+    options.video.fps = params.fps;
+    options.video.bitRate = params.bitRate ? params.bitRate
+                                         : (long long)(double(params.size.width() * params.size.height()) * (params.fps * 0.3));
+    options.fragmented = params.fragmented;
+    if (params.toneHz > 0)
         options.sound = SoundSettings{};
     Error error;
     auto writer = MovieWriter::create(path, options, &error);
     if (!writer)
         return error;
-    const double length = spec.frames / spec.fps;
-    const double soundLength = spec.soundSeconds >= 0 ? spec.soundSeconds : length;
+    const double length = params.frames / params.fps;
+    const double soundLength = params.soundSeconds >= 0 ? params.soundSeconds : length;
     const int rate = 48000;
     long long soundDone = 0;
     QRandomGenerator random(7);
-    for (int i = 0; i < spec.frames; ++i) {
-        QImage image = spec.colour ? colourImage(i, spec.size) : indexImage(i, spec.size);
-        if (spec.noise) {
+    for (int i = 0; i < params.frames; ++i) {
+        QImage image = params.colour ? colourImage(i, params.size) : indexImage(i, params.size);
+        if (params.noise) {
             // Grain below the bars' threshold: it costs bits without blurring the index.
             for (int y = 0; y < image.height(); ++y) {
                 auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
@@ -119,12 +119,12 @@ MaybeError makeClip(const QString &path, const ClipSpec &spec)
                 }
             }
         }
-        if (auto e = writer->appendImage(image, i / spec.fps))
+        if (auto e = writer->appendImage(image, i / params.fps))
             return e;
-        if (spec.toneHz > 0) {
-            const long long until = std::min(std::llround((i + 1) / spec.fps * rate), std::llround(soundLength * rate));
+        if (params.toneHz > 0) {
+            const long long until = std::min(std::llround((i + 1) / params.fps * rate), std::llround(soundLength * rate));
             if (until > soundDone) {
-                auto pcm = sine(double(until - soundDone) / rate, spec.toneHz, rate, 2, soundDone);
+                auto pcm = sine(double(until - soundDone) / rate, params.toneHz, rate, 2, soundDone);
                 if (auto e = writer->appendSound(pcm.data(), int(until - soundDone), SampleFormat::Float32, rate, 2,
                                                  double(soundDone) / rate))
                     return e;

@@ -22,7 +22,7 @@ int readIndex(const QImage &image);
 // right, with a disc of a changing colour; each frame differs from the last.
 QImage colourImage(int index, QSize size);
 
-struct ClipSpec {
+struct ClipParams {
     QSize size{320, 240};
     double fps = 30;
     int frames = 60;          // frame i shows index i and is timed i / fps
@@ -34,7 +34,7 @@ struct ClipSpec {
     bool colour = false;      // colourImage frames in place of the index bars (no index to read back)
 };
 // Writes the clip with MovieWriter.
-MaybeError makeClip(const QString &path, const ClipSpec &spec);
+MaybeError makeClip(const QString &path, const ClipParams &params);
 // A sine tone: ".wav" is 16-bit PCM written by hand, anything else AAC in M4A through AacFileWriter.
 MaybeError makeTone(const QString &path, double seconds, double hz, int rate = 48000, int channels = 2);
 

@@ -16,6 +16,7 @@ namespace zv {
 namespace {
 
 constexpr char kProperty[] = "zvOnAllWorkspaces";
+constexpr char kAppliedShown[] = "zvOnAllWorkspacesShown"; // whether the window was mapped when applied
 constexpr std::uint32_t kAllDesktops = 0xFFFFFFFF;
 
 xcb_connection_t *qtConnection()
@@ -74,14 +75,20 @@ void setOnAllWorkspaces(QWidget *window, bool on)
 {
     if (!window)
         return;
+    // The selection's size step asks on every pointer move of a drag: only a new choice, or the same
+    // one on a window mapped or unmapped since, goes to the server.
+    const QVariant before = window->property(kProperty);
+    if (before.isValid() && before.toBool() == on && window->property(kAppliedShown).toBool() == window->isVisible())
+        return;
     window->setProperty(kProperty, on);
+    window->setProperty(kAppliedShown, window->isVisible());
     xcb_connection_t *c = qtConnection();
     if (!c || !window->isWindow())
         return;
     const auto w = xcb_window_t(window->winId());
-    const xcb_atom_t netWmState = atom(c, "_NET_WM_STATE");
-    const xcb_atom_t sticky = atom(c, "_NET_WM_STATE_STICKY");
-    const xcb_atom_t desktop = atom(c, "_NET_WM_DESKTOP");
+    static const xcb_atom_t netWmState = atom(c, "_NET_WM_STATE");
+    static const xcb_atom_t sticky = atom(c, "_NET_WM_STATE_STICKY");
+    static const xcb_atom_t desktop = atom(c, "_NET_WM_DESKTOP");
     if (netWmState == XCB_ATOM_NONE || sticky == XCB_ATOM_NONE || desktop == XCB_ATOM_NONE)
         return;
     if (window->isVisible()) {

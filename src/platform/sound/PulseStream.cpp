@@ -62,8 +62,8 @@ bool PulseStreamState::open(const char *streamName, const AudioStreamFormat &f,
     format = f;
     failure = std::move(onFailure);
     lastError.reset();
-    const pa_sample_spec spec{sampleFormat(f.sample), f.rate, std::uint8_t(f.channels)};
-    if (!pa_sample_spec_valid(&spec)) {
+    const pa_sample_spec pulseFormat{sampleFormat(f.sample), f.rate, std::uint8_t(f.channels)};
+    if (!pa_sample_spec_valid(&pulseFormat)) {
         lastError = Error(QStringLiteral("PulseAudio"), PA_ERR_INVALID, QStringLiteral("unsupported stream format"));
         return false;
     }
@@ -72,7 +72,7 @@ bool PulseStreamState::open(const char *streamName, const AudioStreamFormat &f,
         lastError = Error(QStringLiteral("PulseAudio"), PA_ERR_CONNECTIONREFUSED, QStringLiteral("no sound server"));
         return false;
     }
-    stream = pa_stream_new(c, streamName, &spec, nullptr);
+    stream = pa_stream_new(c, streamName, &pulseFormat, nullptr);
     if (!stream) {
         const int err = pa_context_errno(c);
         lastError = Error(QStringLiteral("PulseAudio"), err, QString::fromUtf8(pa_strerror(err)));

@@ -245,18 +245,23 @@ bool PlaySettingPanel::longEnough() const
     return std::isfinite(duration) && std::trunc(duration) > 0;
 }
 
+bool PlaySettingPanel::pausedToRetry(void (PlaySettingPanel::*action)())
+{
+    if (!isPlaying())
+        return false;
+    // Pause first and come back a frame later, once the player has stopped.
+    m_window->playAction();
+    QNGCD::afterRunInMainThreadWithDelay(1.0f / 30, [self = QPointer(this), action] {
+        if (self)
+            (self->*action)();
+    });
+    return true;
+}
+
 void PlaySettingPanel::exportMP4Action()
 {
-    if (!longEnough() || m_converting)
+    if (!longEnough() || m_converting || pausedToRetry(&PlaySettingPanel::exportMP4Action))
         return;
-    if (isPlaying()) {
-        m_window->playAction();
-        QNGCD::afterRunInMainThreadWithDelay(1.0f / 30, [self = QPointer(this)] {
-            if (self)
-                self->exportMP4Action();
-        });
-        return;
-    }
     const SaveChooser choose = chooser() ? chooser() : SaveChooser(dialogChooser);
     choose(m_window, localized("Export to MP4"), m_window->saveName() + QStringLiteral(".mp4"),
            QStringLiteral("MP4 (*.mp4 *.MP4)"), m_compressView, [self = QPointer(this)](const QString &path) {
@@ -345,16 +350,8 @@ void PlaySettingPanel::customEditingEnded()
 
 void PlaySettingPanel::exportGIFAction()
 {
-    if (!longEnough() || m_converting)
+    if (!longEnough() || m_converting || pausedToRetry(&PlaySettingPanel::exportGIFAction))
         return;
-    if (isPlaying()) {
-        m_window->playAction();
-        QNGCD::afterRunInMainThreadWithDelay(1.0f / 30, [self = QPointer(this)] {
-            if (self)
-                self->exportGIFAction();
-        });
-        return;
-    }
     QNGCD::afterRunInMainThreadWithDelay(0.1f, [self = QPointer(this)] {
         if (!self)
             return;

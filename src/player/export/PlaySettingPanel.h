@@ -92,6 +92,8 @@ private:
     explicit PlaySettingPanel(PlayWindow *window);
     bool isPlaying() const;
     bool longEnough() const;
+    // While playing: pauses and runs the action again a frame later; answers whether it did.
+    bool pausedToRetry(void (PlaySettingPanel::*action)());
     void fillQualityPop();
     void beginProgress(const QString &title);
     void finishExport(const QString &path, const MaybeError &error, double revealDelay);

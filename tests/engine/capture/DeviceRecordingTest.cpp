@@ -14,6 +14,7 @@
 #include "platform/capture/DeviceRegistry.h"
 #include "platform/capture/TestCaptureDevice.h"
 #include "platform/media/MediaReader.h"
+#include "RecordingResult.h"
 #include "support/EventLoop.h"
 #include "support/MediaFixtures.h"
 
@@ -21,20 +22,7 @@ using namespace zv;
 
 namespace {
 
-struct Result {
-    int calls = 0;
-    QString video, audio;
-    MaybeError error;
-    ScreenRecorderFinishHandler handler()
-    {
-        return [this](const QString &v, const QString &a, const MaybeError &e) {
-            ++calls;
-            video = v;
-            audio = a;
-            error = e;
-        };
-    }
-};
+using Result = test::RecordingResult;
 
 std::vector<double> framePts(const QString &path)
 {

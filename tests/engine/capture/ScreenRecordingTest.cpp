@@ -10,6 +10,7 @@
 #include "platform/capture/Displays.h"
 #include "platform/capture/TestCaptureDevice.h"
 #include "platform/media/MediaReader.h"
+#include "RecordingResult.h"
 #include "support/EventLoop.h"
 #include "support/MediaFixtures.h"
 
@@ -19,20 +20,7 @@ using zv::test::QuadrantWindow;
 
 namespace {
 
-struct Result {
-    int calls = 0;
-    QString video, audio;
-    MaybeError error;
-    ScreenRecorderFinishHandler handler()
-    {
-        return [this](const QString &v, const QString &a, const MaybeError &e) {
-            ++calls;
-            video = v;
-            audio = a;
-            error = e;
-        };
-    }
-};
+using Result = test::RecordingResult;
 
 // The decoded pictures of a file with their times.
 std::vector<std::pair<double, QImage>> pictures(const QString &path, int most = 1000)

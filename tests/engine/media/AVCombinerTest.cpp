@@ -11,13 +11,13 @@ using namespace zv::test;
 
 namespace {
 
-ClipSpec clip(int frames, double ownToneHz = 0)
+ClipParams clip(int frames, double ownToneHz = 0)
 {
-    ClipSpec spec;
-    spec.size = {160, 120};
-    spec.frames = frames;
-    spec.toneHz = ownToneHz;
-    return spec;
+    ClipParams params;
+    params.size = {160, 120};
+    params.frames = frames;
+    params.toneHz = ownToneHz;
+    return params;
 }
 
 TEST(AVCombiner, JoinCopiesPicturePacketsAndTheSoundFilesSamples)

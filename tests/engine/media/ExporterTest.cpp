@@ -35,11 +35,11 @@ TEST_P(ExportLevels, ReencodesAtTheLevelsSizeAndRateAndKeepsTheRightSound)
     QTemporaryDir dir;
     const QString video = dir.filePath("rec.mp4"), sound = dir.filePath("rec.m4a"), dest = dir.filePath("out/export.mp4");
     QDir().mkpath(dir.filePath("out"));
-    ClipSpec spec;
-    spec.size = {1920, 1080};
-    spec.frames = 20;
-    spec.toneHz = c.ownSound ? 300 : 0;
-    ASSERT_FALSE(makeClip(video, spec));
+    ClipParams params;
+    params.size = {1920, 1080};
+    params.frames = 20;
+    params.toneHz = c.ownSound ? 300 : 0;
+    ASSERT_FALSE(makeClip(video, params));
     if (c.soundFile) {
         ASSERT_FALSE(makeTone(sound, 1.0, 440));
     }
@@ -89,10 +89,10 @@ TEST(Exporter, LevelZeroCopiesOrJoinsWithoutReencoding)
 {
     QTemporaryDir dir;
     const QString video = dir.filePath("rec.mp4"), sound = dir.filePath("rec.m4a");
-    ClipSpec spec;
-    spec.size = {160, 120};
-    spec.frames = 60;
-    ASSERT_FALSE(makeClip(video, spec));
+    ClipParams params;
+    params.size = {160, 120};
+    params.frames = 60;
+    ASSERT_FALSE(makeClip(video, params));
     ASSERT_FALSE(makeTone(sound, 3.0, 440));
 
     // No sound file: a byte copy, reported before the call returns; an older file there is replaced.
@@ -122,10 +122,10 @@ TEST(Exporter, NeverReplacesOrLosesTheRecordingItReads)
 {
     QTemporaryDir dir;
     const QString video = dir.filePath("rec.mp4"), sound = dir.filePath("rec.m4a");
-    ClipSpec spec;
-    spec.size = {160, 120};
-    spec.frames = 30;
-    ASSERT_FALSE(makeClip(video, spec));
+    ClipParams params;
+    params.size = {160, 120};
+    params.frames = 30;
+    ASSERT_FALSE(makeClip(video, params));
     ASSERT_FALSE(makeTone(sound, 1.0, 440));
     const QByteArray original = fileBytes(video), originalSound = fileBytes(sound);
 
@@ -157,11 +157,11 @@ TEST(Exporter, UnreadableOrTruncatedInputsFailWithoutTouchingTheDestination)
 {
     QTemporaryDir dir;
     const QString video = dir.filePath("rec.mp4"), dest = dir.filePath("dest.mp4");
-    ClipSpec spec;
-    spec.size = {320, 240};
-    spec.frames = 90;
-    spec.noise = true;
-    ASSERT_FALSE(makeClip(video, spec));
+    ClipParams params;
+    params.size = {320, 240};
+    params.frames = 90;
+    params.noise = true;
+    ASSERT_FALSE(makeClip(video, params));
     writeBytes(dest, "an older export");
 
     // Unreadable: reported before the call returns.
@@ -207,11 +207,11 @@ TEST(Exporter, AWriterFailingMidwayEndsTheExportWithAnError)
 {
     QTemporaryDir dir;
     const QString video = dir.filePath("rec.mp4"), dest = dir.filePath("dest.mp4");
-    ClipSpec spec;
-    spec.size = {640, 480};
-    spec.frames = 90;
-    spec.noise = true;
-    ASSERT_FALSE(makeClip(video, spec));
+    ClipParams params;
+    params.size = {640, 480};
+    params.frames = 90;
+    params.noise = true;
+    ASSERT_FALSE(makeClip(video, params));
     writeBytes(dest, "an older export");
     // The disk fills up while the picture is re-encoded (a file-size limit stands in for it).
     rlimit old{};
@@ -240,10 +240,10 @@ TEST(Exporter, DestinationOnAnotherFileSystem)
     QTemporaryDir dir;
     QTemporaryDir shm("/dev/shm/zv-export-XXXXXX");
     const QString video = dir.filePath("rec.mp4"), sound = dir.filePath("rec.m4a"), dest = shm.filePath("e.mp4");
-    ClipSpec spec;
-    spec.size = {160, 120};
-    spec.frames = 30;
-    ASSERT_FALSE(makeClip(video, spec));
+    ClipParams params;
+    params.size = {160, 120};
+    params.frames = 30;
+    ASSERT_FALSE(makeClip(video, params));
     ASSERT_FALSE(makeTone(sound, 1.0, 440));
     JoinWatch watch;
     ASSERT_TRUE(AVCombiner::compressVideoPath(video, sound, dest, QSizeF(160, 120), 30, 1, nullptr, watch.onCompletion()));

@@ -2,6 +2,7 @@
 // Helpers of the join and export tests: watching a join's callbacks, reading files back.
 #include "engine/AVCombiner.h"
 #include "platform/core/Dispatch.h"
+#include "support/FileBytes.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -46,18 +47,5 @@ struct JoinWatch {
         return progressAfterCompletion == 0;
     }
 };
-
-inline QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-inline void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(bytes);
-}
 
 } // namespace zv::test

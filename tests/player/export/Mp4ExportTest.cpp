@@ -2,6 +2,7 @@
 #include "player/export/Mp4Export.h"
 #include "platform/media/MediaInfo.h"
 #include "support/EventLoop.h"
+#include "support/FileBytes.h"
 #include "support/MediaFixtures.h"
 
 #include <QFile>
@@ -12,12 +13,6 @@
 using namespace zv;
 
 namespace {
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 struct Ended {
     int count = 0;
@@ -71,7 +66,7 @@ TEST(Mp4Export, FailuresAreReportedAndTheRecordingSurvivesAnExportOntoItself)
     const QString video = dir.filePath("rec.mp4"), sound = dir.filePath("rec.m4a");
     ASSERT_FALSE(test::makeClip(video, {.size = {160, 120}, .fps = 30, .frames = 30}));
     ASSERT_FALSE(test::makeTone(sound, 1.0, 440));
-    const QByteArray original = bytesOf(video);
+    const QByteArray original = test::fileBytes(video);
     const struct { const char *name; QString sound, target; unsigned level; } cases[] = {
         {"re-encode onto the recording", QString(), video, 1},
         {"join onto the recording", sound, video, 0},
@@ -87,7 +82,7 @@ TEST(Mp4Export, FailuresAreReportedAndTheRecordingSurvivesAnExportOntoItself)
         test::spin(0.1);
         EXPECT_EQ(ended.count, 1);
         EXPECT_TRUE(ended.error);
-        EXPECT_EQ(bytesOf(video), original);
+        EXPECT_EQ(test::fileBytes(video), original);
     }
     EXPECT_TRUE(QFile::exists(sound));
 }

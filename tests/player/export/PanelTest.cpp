@@ -7,6 +7,7 @@
 #include "player/PlayWindow.h"
 #include "player/export/PlaySettingPanel.h"
 #include "support/EventLoop.h"
+#include "support/FileBytes.h"
 #include "support/MediaFixtures.h"
 #include "ui/controls/ProgressView.h"
 
@@ -56,11 +57,7 @@ protected:
         PlayWindow::setEngineMaker(nullptr);
         PlaySettingPanel::setSaveChooser(nullptr);
     }
-    QByteArray clipBytes() const
-    {
-        QFile f(clip);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    QByteArray clipBytes() const { return test::fileBytes(clip); }
 
     QTemporaryDir dir;
     QString clip = dir.filePath("rec.mp4");
