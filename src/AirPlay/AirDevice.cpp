@@ -114,7 +114,10 @@ AirData::Headers AirDevice::common(const AirRequest &request, const QByteArray &
 void AirDevice::handle(const AirRequest &request)
 {
     static const QByteArray ok = "RTSP/1.0 200 OK";
-    const QByteArray &method = request.method, &path = request.path;
+    const QByteArray &method = request.method;
+    // Paths name the HTTP-style requests; an RTSP request is known by its method whatever its URI says.
+    const bool http = method == "GET" || method == "POST" || method == "PUT";
+    const QByteArray path = http ? request.path : QByteArray();
     if (method == "OPTIONS") {
         auto headers = common(request, {}, kOctetStream);
         headers.append({QStringLiteral("Public"), kPublic});

@@ -81,7 +81,11 @@ void DeviceControl::didReceivedData(AirDevice &device, const AirRequest &request
     Q_UNUSED(tag);
     if (!m_device)
         return; // closed: nothing to answer on
-    const QByteArray &method = request.method, &path = request.path;
+    const QByteArray &method = request.method;
+    // Paths name the requests of the video-address mode, which come in HTTP's methods; an RTSP request
+    // is known by its method whatever its URI says.
+    const bool http = method == "GET" || method == "POST" || method == "PUT";
+    const QByteArray path = http ? request.path : QByteArray();
     const long long cseq = request.cseq();
     namespace A = SessionAnswers;
     if (method == "SETUP") {

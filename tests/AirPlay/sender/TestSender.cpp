@@ -1,6 +1,7 @@
 #include "AirPlay/sender/TestSender.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QThread>
 
 #include <openssl/evp.h>
@@ -221,7 +222,7 @@ QString text(plist_t node)
 {
     switch (plist_get_node_type(node)) {
     case PLIST_DICT: {
-        QStringList parts;
+        QList<QPair<QString, QString>> parts;
         plist_dict_iter it = nullptr;
         plist_dict_new_iter(node, &it);
         for (;;) {
@@ -230,12 +231,15 @@ QString text(plist_t node)
             plist_dict_next_item(node, it, &key, &value);
             if (!value)
                 break;
-            parts << QString::fromUtf8(key) + "=" + text(value);
+            parts.append({QString::fromUtf8(key), text(value)});
             free(key);
         }
         free(it);
-        parts.sort();
-        return "{" + parts.join(", ") + "}";
+        std::sort(parts.begin(), parts.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        QStringList joined;
+        for (const auto &p : parts)
+            joined << p.first + "=" + p.second;
+        return "{" + joined.join(", ") + "}";
     }
     case PLIST_ARRAY: {
         QStringList parts;
@@ -266,7 +270,7 @@ QString text(plist_t node)
     case PLIST_REAL: {
         double v = 0;
         plist_get_real_val(node, &v);
-        return "real:" + QString::number(v, 'g', 17);
+        return "real:" + QString::number(v, 'g', QLocale::FloatingPointShortest);
     }
     case PLIST_BOOLEAN: {
         uint8_t v = 0;
