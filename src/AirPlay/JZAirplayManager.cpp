@@ -3,15 +3,24 @@
 #include "AirPlay/AirDevice.h"
 #include "AirPlay/DeviceControl.h"
 #include "AirPlay/SessionKeyComponent.h"
-#include "engine/MachineInfo.h"
 
 #include <QDebug>
 
 namespace zv {
 
+namespace {
+ReceiverOptions &programOptions()
+{
+    static ReceiverOptions options;
+    return options;
+}
+} // namespace
+
+void JZAirplayManager::setProgramOptions(ReceiverOptions options) { programOptions() = std::move(options); }
+
 JZAirplayManager &JZAirplayManager::manager()
 {
-    static JZAirplayManager *receiver = new JZAirplayManager; // lives as long as the process
+    static JZAirplayManager *receiver = new JZAirplayManager(programOptions()); // lives as long as the process
     return *receiver;
 }
 
@@ -19,8 +28,6 @@ JZAirplayManager::JZAirplayManager(ReceiverOptions options) : m_options(std::mov
 {
     if (!m_options.random)
         m_options.random = &RandomSource::system();
-    if (!m_options.deviceId)
-        m_options.deviceId = [] { return getDeviceId(); };
     m_keyComponent = m_options.keyComponent ? m_options.keyComponent : std::make_shared<ZVK1KeyScheme>();
     m_identity = ReceiverIdentity::make(*m_options.random);
     if (!m_identity)
@@ -56,7 +63,7 @@ bool JZAirplayManager::startAirPlayForSize(const QSizeF &size, const QString &na
                                                  .arg(originRPSocket.errorString()));
         return false;
     }
-    m_hwaddr = hardwareAddressFromDeviceId(m_options.deviceId());
+    m_hwaddr = hardwareAddressFromDeviceId(m_options.deviceId ? m_options.deviceId() : QString());
     const quint16 port = originRPSocket.localPort();
     m_roapService = raopServiceRecord(name, port, m_identity->publicKey);
     m_tcpService = airplayServiceRecord(name, port, m_identity->publicKey, m_hwaddr);

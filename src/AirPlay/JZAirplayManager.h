@@ -54,15 +54,19 @@ struct ReceiverOptions {
     RandomSource *random = nullptr;                                // null: the system's
     std::shared_ptr<ServicePublisher> publisher;                   // null: the Avahi daemon's
     std::shared_ptr<const SessionKeyComponent> keyComponent;       // null: the ZVK1 scheme
-    std::function<QString()> deviceId;                             // null: the first Ethernet-type address
+    // The hardware-address text of the first Ethernet-type interface ("00:1A:2B:3C:4D:5E"); null or an
+    // empty text: none, and the address is all zeros.
+    std::function<QString()> deviceId;
     int maxConnections = 16;
     double firstRequestTimeout = 10.0;
 };
 
 class JZAirplayManager {
 public:
-    // The program's receiver, made on first use with the default options; lives until the process ends.
+    // The program's receiver, made on first use with the program's options; lives until the process ends.
     static JZAirplayManager &manager();
+    // The options manager() makes the receiver with; set once at start-up, before its first use.
+    static void setProgramOptions(ReceiverOptions options);
 
     explicit JZAirplayManager(ReceiverOptions options = {});
     ~JZAirplayManager();

@@ -8,6 +8,8 @@
 #include "app/MainWindow.h"
 #include "app/ViewController.h"
 #include "app/WindowFactories.h"
+#include "services/devices/ReceiverSenders.h"
+#include "AirPlay/JZAirplayManager.h"
 #include "audio/AutoAudioCenter.h"
 #include "engine/MachineInfo.h"
 #include "platform/core/Analytics.h"
@@ -48,6 +50,7 @@ void AppDelegate::loadMainInterface()
     viewController = new ViewController(this, window);
     window->setCentralWidget(viewController);
     wirePorts();
+    wireReceiver();
     viewController->initViews();
     viewController->updateOpenRecentMenuItemStatus();
     wireStatusItem();
@@ -68,6 +71,7 @@ void AppDelegate::wireStatusItem()
     connect(stopMenuItem, &QAction::triggered, &bar, [&bar] { bar.stopRecordAction(bar.controlStopItem); });
     connect(viewController, &ViewController::recodeTypeChanged, &bar, [&bar](int mask) { bar.setRecordtype(mask); });
     connect(window, &MainWindow::mainWindowHideChanged, &bar, [&bar](bool hidden) { bar.setMainWindowHide(hidden); });
+    viewController->refreshDeviceLists = [&bar] { bar.setIOSDevices(DeviceSources::shared().cables()); };
     bar.setIOSDevices(DeviceSources::shared().cables());
     bar.setRecordtype(viewController->recodeType());
 }
@@ -134,6 +138,29 @@ void AppDelegate::requestQuit()
         logFailure("quit", 0, QStringLiteral("recordings did not finish in time"));
         QCoreApplication::quit();
     });
+}
+
+void AppDelegate::wireReceiver()
+{
+    // Senders on the local network reach the program on port 5000 of every interface. The private test
+    // environment moves it to a free port on the loopback interface (ZV_RECEIVER_ADDRESS, "host:port"), so
+    // that programs under test never listen on the machine's real interfaces nor fight over one port.
+    ReceiverOptions options;
+    options.deviceId = [] { return getDeviceId(); };
+    const QString moved = qEnvironmentVariable("ZV_RECEIVER_ADDRESS");
+    const qsizetype colon = moved.lastIndexOf(QLatin1Char(':'));
+    if (colon > 0) {
+        options.listenAddress = QHostAddress(moved.left(colon));
+        options.port = quint16(moved.mid(colon + 1).toUInt());
+    }
+    JZAirplayManager::setProgramOptions(options);
+    static ReceiverSenders senders(JZAirplayManager::manager()); // lives as long as the receiver
+    ConnectedSenders::install(&senders);
+    DeviceSources &sources = DeviceSources::shared();
+    sources.airSenders = [] { return ConnectedSenders::receiver().connectClients(); };
+    sources.startReceiver = [](QSize size, const QString &name) {
+        JZAirplayManager::manager().startAirPlayForSize(QSizeF(size), name);
+    };
 }
 
 void AppDelegate::wirePorts()

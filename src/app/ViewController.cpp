@@ -113,7 +113,25 @@ ViewController::ViewController(AppDelegate *owner, QWidget *parent) : QWidget(pa
     buildViews();
 }
 
-ViewController::~ViewController() = default;
+ViewController::~ViewController()
+{
+    if (ConnectedSenders::delegate() == this)
+        ConnectedSenders::setDelegate(nullptr);
+}
+
+void ViewController::didConnectToClient(const RecordDevice &sender)
+{
+    Q_UNUSED(sender);
+    if (refreshDeviceLists)
+        refreshDeviceLists();
+    setRecodeType(m_recodeType);
+}
+
+void ViewController::didDisconnectToClient(const RecordDevice &sender, const MaybeError &error)
+{
+    Q_UNUSED(error);
+    didConnectToClient(sender);
+}
 
 // --- views ---
 
@@ -233,6 +251,8 @@ void ViewController::initViews()
     audioRecordTimeLbl->setText(QStringLiteral("00:00:00"));
     // 14. Every control in line with the mask.
     setRecodeType(m_recodeType);
+    // The receiver reports its senders to this controller.
+    ConnectedSenders::setDelegate(this);
     // 17. The mirroring receiver, once: a second run must not rebind its port and drop open senders.
     if (!m_didStartAirplay && DeviceSources::shared().startReceiver) {
         const QString name = QStringLiteral("%1 (%2)").arg(QGuiApplication::applicationDisplayName(),

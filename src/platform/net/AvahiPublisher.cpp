@@ -11,6 +11,7 @@
 #include <avahi-common/malloc.h>
 #include <avahi-common/strlst.h>
 #include <avahi-common/thread-watch.h>
+#include <avahi-common/timeval.h>
 
 #include <memory>
 #include <vector>
@@ -28,12 +29,7 @@ public:
             qWarning("Service advertisement: Avahi could not start its thread; nothing is advertised");
             return;
         }
-        // NO_FAIL: without a daemon the client waits for one and reports it through its state.
-        int error = 0;
-        m_client = avahi_client_new(avahi_threaded_poll_get(m_poll), AVAHI_CLIENT_NO_FAIL, &AvahiPublisher::clientChanged,
-                                    this, &error);
-        if (!m_client)
-            qWarning("Service advertisement: no Avahi client (%s); nothing is advertised", avahi_strerror(error));
+        connectClient();
         if (avahi_threaded_poll_start(m_poll) < 0)
             qWarning("Service advertisement: the Avahi thread did not start; nothing is advertised");
     }
@@ -43,6 +39,8 @@ public:
         if (!m_poll)
             return;
         avahi_threaded_poll_stop(m_poll);
+        if (m_retry)
+            avahi_threaded_poll_get(m_poll)->timeout_free(m_retry);
         if (m_client)
             avahi_client_free(m_client); // frees the entry groups too
         avahi_threaded_poll_free(m_poll);
@@ -56,7 +54,7 @@ public:
         auto entry = std::make_unique<Entry>();
         entry->owner = this;
         entry->record = record;
-        entry->name = record.name;
+        entry->name = fitLabel(record.name);
         Entry *e = entry.get();
         m_entries.push_back(std::move(entry));
         if (m_client && avahi_client_get_state(m_client) == AVAHI_CLIENT_S_RUNNING)
@@ -78,6 +76,14 @@ public:
     }
 
 private:
+    // A DNS label holds at most 63 bytes of UTF-8: a longer name is cut at a character boundary.
+    static QString fitLabel(QString name)
+    {
+        while (name.toUtf8().size() > 63)
+            name.chop(name.size() >= 2 && name.at(name.size() - 1).isLowSurrogate() ? 2 : 1);
+        return name;
+    }
+
     struct Entry {
         AvahiPublisher *owner = nullptr;
         ServiceRecord record;
@@ -112,12 +118,8 @@ private:
                 for (auto &e : self->m_entries)
                     e->group = nullptr;
                 avahi_client_free(client);
-                int error = 0;
                 self->m_client = nullptr;
-                self->m_client = avahi_client_new(avahi_threaded_poll_get(self->m_poll), AVAHI_CLIENT_NO_FAIL,
-                                                  &AvahiPublisher::clientChanged, self, &error);
-                if (!self->m_client)
-                    qWarning("Service advertisement: no Avahi client (%s)", avahi_strerror(error));
+                self->connectClient();
             } else {
                 qWarning("Service advertisement: Avahi failed (%s)", avahi_strerror(avahi_client_errno(client)));
             }
@@ -145,6 +147,36 @@ private:
         default:
             break;
         }
+    }
+
+    // A client of the daemon (poll lock held, or before the poll runs). NO_FAIL: without a daemon it waits
+    // for one and reports it through its state; without even a system bus it cannot be made, and is tried
+    // again a while later, so that a daemon started after the program is still found.
+    void connectClient()
+    {
+        int error = 0;
+        m_client = avahi_client_new(avahi_threaded_poll_get(m_poll), AVAHI_CLIENT_NO_FAIL, &AvahiPublisher::clientChanged,
+                                    this, &error);
+        if (m_client)
+            return;
+        if (!m_toldNoClient)
+            qInfo("Service advertisement: no Avahi daemon to reach (%s); trying again every %d s", avahi_strerror(error),
+                  kRetrySeconds);
+        m_toldNoClient = true;
+        timeval when{};
+        const AvahiPoll *api = avahi_threaded_poll_get(m_poll);
+        avahi_elapse_time(&when, kRetrySeconds * 1000, 0);
+        if (m_retry)
+            api->timeout_update(m_retry, &when);
+        else
+            m_retry = api->timeout_new(api, &when, &AvahiPublisher::retry, this);
+    }
+
+    static void retry(AvahiTimeout *, void *userdata)
+    {
+        auto *self = static_cast<AvahiPublisher *>(userdata);
+        if (!self->m_client)
+            self->connectClient();
     }
 
     void rename(Entry *e)
@@ -194,8 +226,11 @@ private:
         }
     }
 
+    static constexpr int kRetrySeconds = 5;
     AvahiThreadedPoll *m_poll = nullptr;
     AvahiClient *m_client = nullptr;
+    AvahiTimeout *m_retry = nullptr;
+    bool m_toldNoClient = false;
     std::vector<std::unique_ptr<Entry>> m_entries;
 };
 

@@ -141,6 +141,36 @@ struct BinaryShape {
             count *= 2;
         return first + count * refSize <= size;
     }
+
+    // Whether an object is a text a dictionary may use as a key: ASCII or UTF-16 without a zero character
+    // (libplist aborts on a key whose length and C string disagree).
+    bool isKey(std::uint64_t object) const
+    {
+        const std::uint64_t offset = readBigEndian(bytes + offsetTable + object * offsetSize, offsetSize);
+        if (offset < 8 || offset >= size)
+            return false;
+        const unsigned kind = bytes[offset] >> 4;
+        std::uint64_t count = bytes[offset] & 0xF, first = offset + 1;
+        if (kind != 0x5 && kind != 0x6)
+            return false;
+        if (count == 0xF) {
+            if (first >= size || (bytes[first] >> 4) != 0x1)
+                return false;
+            const int width = 1 << (bytes[first] & 0xF);
+            if (width > 8 || first + 1 + width > size)
+                return false;
+            count = readBigEndian(bytes + first + 1, width);
+            first += 1 + width;
+        }
+        const std::uint64_t unit = kind == 0x5 ? 1 : 2;
+        if (count > size || first + count * unit > size)
+            return false;
+        for (std::uint64_t i = 0; i < count; ++i) {
+            if (bytes[first + i * unit] == 0 && (unit == 1 || bytes[first + i * unit + 1] == 0))
+                return false;
+        }
+        return true;
+    }
 };
 
 } // namespace
@@ -169,6 +199,7 @@ bool binaryPlistWithinLimits(const QByteArray &data, const PlistLimits &limits)
     std::vector<std::uint8_t> depth(shape.objects, 0);
     struct Frame {
         std::uint64_t object, first, count, next = 0;
+        std::uint64_t keys = 0; // a dictionary's first half of references are its keys
         std::uint64_t nodes = 1;
         int deepest = -1;
     };
@@ -177,6 +208,9 @@ bool binaryPlistWithinLimits(const QByteArray &data, const PlistLimits &limits)
         Frame f{object, 0, 0};
         if (!shape.references(object, f.first, f.count))
             return false;
+        const std::uint64_t offset = readBigEndian(bytes + shape.offsetTable + object * shape.offsetSize, shape.offsetSize);
+        if ((bytes[offset] >> 4) == 0xD)
+            f.keys = f.count / 2;
         state[object] = kOpen;
         stack.push_back(f);
         return int(stack.size()) <= limits.maxDepth + 1;
@@ -201,8 +235,9 @@ bool binaryPlistWithinLimits(const QByteArray &data, const PlistLimits &limits)
             continue;
         }
         const std::uint64_t child = readBigEndian(bytes + f.first + f.next * shape.refSize, shape.refSize);
+        const bool isKey = f.next < f.keys;
         ++f.next;
-        if (child >= shape.objects || state[child] == kOpen)
+        if (child >= shape.objects || state[child] == kOpen || (isKey && !shape.isKey(child)))
             return false;
         if (state[child] == kDone) {
             f.nodes += nodes[child];

@@ -79,7 +79,8 @@ QByteArray plistToBinary(const PlistValue &value);
 QByteArray plistToXml(const PlistValue &value);
 
 // Whether bytes in the binary form stay within the limits: the trailer and offset table in range, every
-// reference to an existing object, no object inside itself, and the depth and expanded node count bounded.
+// reference to an existing object, no object inside itself, every dictionary key a text without a zero
+// character, and the depth and expanded node count bounded.
 // plistFromBinary checks this first; exposed for tests.
 bool binaryPlistWithinLimits(const QByteArray &bytes, const PlistLimits &limits);
 

@@ -87,6 +87,12 @@ TEST(Plist, ListsOverABoundReadAsNothing)
         {"more objects than the table holds", binaryList({QByteArray("\xA0")}, 9), false},
         {"top past the objects", binaryList({QByteArray("\xA0")}, 1, 3), false},
         {"an array longer than the list", binaryList({QByteArray("\xAF\x10\x7F")}), false},
+        // libplist aborts on such keys: they never reach it.
+        {"a key with a zero character", binaryList({QByteArray("\xD1\x01\x02"), QByteArray("\x53k\0y", 4), QByteArray("\x08")}), false},
+        {"a UTF-16 key with a zero character",
+         binaryList({QByteArray("\xD1\x01\x02"), QByteArray("\x62\0k\0\0", 5), QByteArray("\x08")}), false},
+        {"a number as a key", binaryList({QByteArray("\xD1\x01\x02"), QByteArray("\x10\x01"), QByteArray("\x08")}), false},
+        {"a good key", binaryList({QByteArray("\xD1\x01\x02"), QByteArray("\x53key"), QByteArray("\x08")}), true},
         {"no trailer", QByteArray("bplist00\xA0", 9), false},
         {"not a list", "hello", false},
         {"empty", {}, false},
