@@ -50,7 +50,6 @@ void AppDelegate::loadMainInterface()
     viewController = new ViewController(this, window);
     window->setCentralWidget(viewController);
     wirePorts();
-    wireReceiver();
     viewController->initViews();
     viewController->updateOpenRecentMenuItemStatus();
     wireStatusItem();
@@ -79,7 +78,8 @@ void AppDelegate::wireStatusItem()
 void AppDelegate::applicationDidFinishLaunching()
 {
     // The bundled crypto library of the original platform is not needed: the receiver links the
-    // system's libcrypto.
+    // system's libcrypto. The receiver is wired before the main interface, which starts it.
+    wireReceiver();
     loadMainInterface();
     menu->setStyleSheet(QStringLiteral("QMenuBar { background: #1C1C1E; color: #FFFFFF; }"
                                        "QMenuBar::item:selected { background: #3B99FC; }"));

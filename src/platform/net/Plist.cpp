@@ -13,8 +13,7 @@ namespace zv {
 
 PlistValue PlistValue::boolean(bool v)
 {
-    PlistValue p;
-    p.m_type = Type::Bool;
+    PlistValue p(Type::Bool);
     p.m_uint = v ? 1 : 0;
     return p;
 }
@@ -23,56 +22,49 @@ PlistValue PlistValue::integer(std::int64_t v) { return unsignedInteger(static_c
 
 PlistValue PlistValue::unsignedInteger(std::uint64_t v)
 {
-    PlistValue p;
-    p.m_type = Type::Integer;
+    PlistValue p(Type::Integer);
     p.m_uint = v;
     return p;
 }
 
 PlistValue PlistValue::real(double v)
 {
-    PlistValue p;
-    p.m_type = Type::Real;
+    PlistValue p(Type::Real);
     p.m_real = v;
     return p;
 }
 
 PlistValue PlistValue::string(const QString &v)
 {
-    PlistValue p;
-    p.m_type = Type::String;
+    PlistValue p(Type::String);
     p.m_string = v;
     return p;
 }
 
 PlistValue PlistValue::data(const QByteArray &v)
 {
-    PlistValue p;
-    p.m_type = Type::Data;
+    PlistValue p(Type::Data);
     p.m_data = v;
     return p;
 }
 
 PlistValue PlistValue::date(double secondsSince2001)
 {
-    PlistValue p;
-    p.m_type = Type::Date;
+    PlistValue p(Type::Date);
     p.m_real = secondsSince2001;
     return p;
 }
 
 PlistValue PlistValue::array(QList<PlistValue> items)
 {
-    PlistValue p;
-    p.m_type = Type::Array;
+    PlistValue p(Type::Array);
     p.m_items = std::move(items);
     return p;
 }
 
 PlistValue PlistValue::dict(Entries entries)
 {
-    PlistValue p;
-    p.m_type = Type::Dict;
+    PlistValue p(Type::Dict);
     p.m_entries = std::move(entries);
     return p;
 }

@@ -54,6 +54,7 @@ public:
     bool operator==(const PlistValue &o) const;
 
 private:
+    explicit PlistValue(Type type) : m_type(type) {}
     Type m_type = Type::None;
     std::uint64_t m_uint = 0;
     double m_real = 0;
