@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QThread>
 
+#include <future>
+
 namespace zv {
 
 SocketQueue::SocketQueue(const QString &label) : m_label(label)
@@ -17,11 +19,39 @@ SocketQueue::SocketQueue(const QString &label) : m_label(label)
 
 SocketQueue::~SocketQueue() { shutdown(); }
 
+// Tasks go through a queue of our own under a std::mutex (the Qt event only wakes the thread), so that
+// every hand-over between threads is one that thread checkers see.
 void SocketQueue::post(Task task)
 {
     std::lock_guard lock(m_mutex);
     if (m_open)
-        QMetaObject::invokeMethod(m_context, std::move(task), Qt::QueuedConnection);
+        enqueue(std::move(task));
+}
+
+void SocketQueue::enqueue(Task task)
+{
+    m_tasks.push_back(std::move(task));
+    if (!m_drainPosted) {
+        m_drainPosted = true;
+        QMetaObject::invokeMethod(m_context, [this] { drain(); }, Qt::QueuedConnection);
+    }
+}
+
+void SocketQueue::drain()
+{
+    for (;;) {
+        Task task;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_tasks.empty()) {
+                m_drainPosted = false;
+                return;
+            }
+            task = std::move(m_tasks.front());
+            m_tasks.pop_front();
+        }
+        task();
+    }
 }
 
 bool SocketQueue::isCurrent() const { return m_thread && QThread::currentThread() == m_thread; }
@@ -32,18 +62,18 @@ bool SocketQueue::sync(const Task &task)
         task();
         return true;
     }
+    std::promise<void> done;
+    auto answered = done.get_future();
     {
         std::lock_guard lock(m_mutex);
         if (!m_open)
             return false;
-        ++m_waiting; // shutdown keeps the loop running until every waiting caller is answered
+        enqueue([&] {
+            task();
+            done.set_value();
+        });
     }
-    QMetaObject::invokeMethod(m_context, task, Qt::BlockingQueuedConnection);
-    {
-        std::lock_guard lock(m_mutex);
-        --m_waiting;
-    }
-    m_answered.notify_all();
+    answered.wait();
     return true;
 }
 
@@ -67,25 +97,24 @@ void SocketQueue::deleteObject(QObject *&object)
 
 void SocketQueue::shutdown()
 {
-    QThread *thread = nullptr;
+    std::promise<void> done;
+    auto deleted = done.get_future();
     {
         std::lock_guard lock(m_mutex);
         if (!m_open)
             return;
         m_open = false;
-        thread = m_thread;
+        // After everything queued so far: the objects of the queue go, on its own thread.
+        enqueue([this, &done] {
+            delete m_context;
+            done.set_value();
+        });
     }
-    {
-        std::unique_lock lock(m_mutex);
-        m_answered.wait(lock, [this] { return m_waiting == 0; });
-    }
-    // Objects of the queue go on its own thread; the loop then ends and the thread is joined.
-    QObject *context = m_context;
-    QMetaObject::invokeMethod(context, [context] { delete context; }, Qt::BlockingQueuedConnection);
+    deleted.wait();
     m_context = nullptr;
-    thread->quit();
-    thread->wait();
-    delete thread;
+    m_thread->quit();
+    m_thread->wait();
+    delete m_thread;
     m_thread = nullptr;
 }
 

@@ -15,7 +15,7 @@
 
 #include <QString>
 
-#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -51,10 +51,13 @@ private:
     QString m_label;
     QThread *m_thread = nullptr;
     QObject *m_context = nullptr;
-    std::mutex m_mutex; // guards m_open and m_waiting against shutdown
-    std::condition_variable m_answered;
+    void enqueue(Task task); // m_mutex held
+    void drain();            // on the queue's thread
+
+    std::mutex m_mutex; // guards the tasks and m_open
+    std::deque<Task> m_tasks;
+    bool m_drainPosted = false;
     bool m_open = true;
-    int m_waiting = 0;
 };
 
 class DelegateQueue {
