@@ -2,6 +2,9 @@
 // checked), with property-list bodies read back key by key; and the time limits of a connection.
 #include "ReceiverFixture.h"
 
+#include "AirPlay/ServiceRecords.h"
+#include "platform/core/NotificationCenter.h"
+
 #include <QRegularExpression>
 
 namespace zv::test {
@@ -109,6 +112,46 @@ TEST_F(Answers, TheServicesAdvertisedOnTheListenersPort)
                                       {{"rmodel", "Mac1,0"}, {"srcvers", "220.68"}, {"features", "0x5A7FFFF7,0x1E"},
                                        {"deviceid", "00:1a:2b:3c:4d:5e"}, {"model", "AppleTV3,2"}, {"flags", "0x4"},
                                        {"pk", pk}, {"pi", "b08f5a79-db29-4384-b456-a4784d9e6055"}, {"vv", "1"}}}));
+}
+
+TEST_F(Answers, APlayAddressOfFiveCharactersOrMoreIsPostedAndStillReachesTheSession)
+{
+    start();
+    TestSender sender;
+    ASSERT_TRUE(sender.connectTo(port()));
+    QStringList posted;
+    const auto token = NotificationCenter::defaultCenter().addObserver(QStringLiteral("kUserNotiPlay"), [&](const Notification &n) {
+        posted << n.userInfo.value(QStringLiteral("url")).toString();
+    });
+    for (const QByteArray body : {"Content-Location: http://h/v\nStart-Position: 0\n", "Content-Location: abcd\n", "Start: 1\n"}) {
+        auto r = sender.request("POST", "/play", {{"Content-Type", "text/parameters"}}, body);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->statusLine, "RTSP/1.0 200 OK"); // the session's answer
+    }
+    NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_EQ(posted, QStringList({"http://h/v"}));
+}
+
+TEST(ServiceRecordParts, TheHardwareAddressInEachForm)
+{
+    struct Case {
+        QString deviceId;
+        const char *txt, *info;
+    } cases[] = {
+        {"00:1A:2B:3C:4D:5E", "00:1a:2b:3c:4d:5e", "00:1A:2B:3C:4D:5E"},
+        {"ff:ee:dd:cc:bb:aa", "ff:ee:dd:cc:bb:aa", "FF:EE:DD:CC:BB:AA"},
+        {QString(), "00:00:00:00:00:00", "00:00:00:00:00:00"},         // no Ethernet-type interface
+        {"00:1A:2B:3C:4D", "00:00:00:00:00:00", "00:00:00:00:00:00"},    // fewer than six parts
+        {"00:1A:2B:3C:4D:5", "00:00:00:00:00:00", "00:00:00:00:00:00"},  // a part of one digit
+        {"00:1A:2B:3C:4D:ZZ", "00:00:00:00:00:00", "00:00:00:00:00:00"}, // not hexadecimal
+    };
+    for (const auto &c : cases) {
+        const HardwareAddress address = hardwareAddressFromDeviceId(c.deviceId);
+        char text[18];
+        utils_hwaddr_airplay(text, address);
+        EXPECT_STREQ(text, c.txt) << c.deviceId.toStdString();
+        EXPECT_EQ(upperCaseAddress(address), QLatin1String(c.info)) << c.deviceId.toStdString();
+    }
 }
 
 TEST_F(Answers, OfTheSessionForEachRequest)

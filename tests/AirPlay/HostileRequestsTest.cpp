@@ -68,11 +68,12 @@ TEST_F(HostileRequests, AreAnsweredOrClosedAndTheReceiverGoesOn)
     struct Case {
         const char *what;
         QList<QByteArray> writes; // sent one after the other, with a pause between
-        QByteArray status;        // the status line of the answer, when there is one
+        QByteArray status;        // the status line of each answer, when there is one
         Ending ending;
+        int answers = 1;
     } cases[] = {
         {"split writes", {"OPT", "IONS * RTSP/1.0\r\nCS", "eq: 1\r\n\r", "\n"}, "RTSP/1.0 200 OK", Answered},
-        {"joined requests", {"OPTIONS * RTSP/1.0\r\nCSeq: 1\r\n\r\nOPTIONS * RTSP/1.0\r\nCSeq: 2\r\n\r\n"}, "RTSP/1.0 200 OK", Answered},
+        {"joined requests", {"OPTIONS * RTSP/1.0\r\nCSeq: 1\r\n\r\nOPTIONS * RTSP/1.0\r\nCSeq: 2\r\n\r\n"}, "RTSP/1.0 200 OK", Answered, 2},
         {"truncated head", {"OPTIONS * RTSP/1.0\r\nCSeq: 1\r\n"}, {}, ClosedSilently},
         {"truncated body", {setupWith("bplist00").left(90)}, {}, ClosedSilently},
         {"oversized Content-Length", {"SETUP x RTSP/1.0\r\nContent-Length: 2000000000\r\n\r\n"}, "RTSP/1.0 413 Request Entity Too Large", AnsweredThenClosed},
@@ -110,9 +111,12 @@ TEST_F(HostileRequests, AreAnsweredOrClosedAndTheReceiverGoesOn)
         if (c.ending == ClosedSilently) {
             sender.disconnect();
         } else {
-            auto answer = sender.readResponse();
-            ASSERT_TRUE(answer);
-            EXPECT_EQ(answer->statusLine, c.status);
+            std::optional<Response> answer;
+            for (int i = 0; i < c.answers; ++i) {
+                answer = sender.readResponse();
+                ASSERT_TRUE(answer) << "answer " << i + 1;
+                EXPECT_EQ(answer->statusLine, c.status);
+            }
             if (c.ending == AnsweredThenClosed) {
                 EXPECT_EQ(answer->header("Connection"), "close");
                 EXPECT_TRUE(sender.waitForClose());
