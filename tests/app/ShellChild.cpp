@@ -31,7 +31,8 @@ int main(int argc, char **argv)
 {
     const bool throwLater = argc > 1 && std::strcmp(argv[1], "throw") == 0;
     return zv::runGuarded(argc, argv, [throwLater](zv::Application &app) {
-        zv::startProgram(app);
+        if (!zv::startProgram(app))
+            return;
         zv::AutoAudioCenter::installPlgins();
         zv::Dispatch::main([throwLater] { route(0, throwLater); });
     });
