@@ -34,6 +34,7 @@ public:
     // onReopen runs on the main thread for every later launch.
     Claim claim(std::function<void()> onReopen);
 
+public slots:
     // The bus method a later launch calls.
     Q_SCRIPTABLE void Reopen();
 
