@@ -83,9 +83,10 @@ struct Program {
         process.write(QByteArray(command) + '\n');
         process.waitForBytesWritten(5000);
     }
-    bool said(const char *line, double seconds)
+    // Waits until the program has answered the line for the given time.
+    bool said(const char *line, int times, double seconds)
     {
-        return zv::test::waitUntil([&] { return out.split('\n').contains(QByteArray(line)); }, seconds);
+        return zv::test::waitUntil([&] { return out.split('\n').count(QByteArray(line)) >= times; }, seconds);
     }
     // Seconds until the process was gone, or -1 when it was not gone within the limit.
     double endsWithin(double limit)
@@ -158,15 +159,16 @@ protected:
     // Routing on and a tone in the microphone, then a recording writing.
     void startRecording(Program &program)
     {
+        ++recordings;
         program.send("route");
-        ASSERT_TRUE(program.said("routed", 60));
+        ASSERT_TRUE(program.said("routed", recordings, 60));
         EXPECT_NE(devices().sink, before.sink) << "routing is on";
         if (!toneOn) {
             ASSERT_TRUE(tone.start());
             toneOn = true;
         }
         program.send("record");
-        ASSERT_TRUE(program.said("recording", 30)) << program.out.constData();
+        ASSERT_TRUE(program.said("recording", recordings, 30)) << program.out.constData();
     }
     // Every entry of the recent list is a final name that exists; the last one holds picture and
     // sound of at least the given length, and the tone.
@@ -191,6 +193,7 @@ protected:
     Devices before;
     zv::test::TonePlayer tone{0.5f, 660};
     bool toneOn = false;
+    int recordings = 0;
 };
 
 TEST_P(ProgramFaults, NothingRecordedIsLostAndTheDevicesComeBack)
