@@ -150,8 +150,12 @@ void AppDelegate::recoverLeftRecordings()
         return;
     viewController->updateOpenRecentMenuItemStatus();
     qInfo().noquote() << "notice:" << found.notice;
-    if (viewController->showMessage)
-        viewController->showMessage(found.notice);
+    // Once the main window is on the screen, so that the notice comes up over it.
+    QPointer<ViewController> vc = viewController;
+    Dispatch::after(0.5, vc.data(), [vc, text = found.notice] {
+        if (vc && vc->showMessage)
+            vc->showMessage(text);
+    });
 }
 
 bool AppDelegate::hasVisibleWindows()
