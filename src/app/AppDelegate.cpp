@@ -26,7 +26,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QPointer>
-#include <QTimer>
 
 namespace zv {
 
@@ -50,8 +49,8 @@ AppDelegate::AppDelegate()
     steps.answerCards = [] {
         QList<QPointer<ErrorAlertView>> cards;
         for (QWidget *w : QApplication::allWidgets())
-            if (auto *card = qobject_cast<ErrorAlertView *>(w); card && card->isVisible())
-                cards << card;
+            if (auto *card = qobject_cast<ErrorAlertView *>(w))
+                cards << card; // also one in a window that is hidden now: it holds its recording back
         for (const auto &card : cards)
             if (card)
                 card->saveAction();
