@@ -231,7 +231,10 @@ TEST_P(ProgramFaults, NothingRecordedIsLostAndTheDevicesComeBack)
         ::kill(pid_t(program.process.processId()), SIGTERM);
         break;
     case Fault::TermTwice:
+        // The second once the first has arrived: the kernel merges a signal sent while the same one is
+        // still pending.
         ::kill(pid_t(program.process.processId()), SIGTERM);
+        ASSERT_TRUE(zv::test::waitUntil([&] { return program.err.contains("signal 15 received"); }, 5));
         ::kill(pid_t(program.process.processId()), SIGTERM);
         break;
     case Fault::MenuQuit: program.send("menu-quit"); break;
