@@ -62,6 +62,7 @@ std::unique_ptr<H264Decoder> H264Decoder::open(const QByteArray &sps, const QByt
     c->extradata_size = int(avcc.size());
     c->flags |= AV_CODEC_FLAG_LOW_DELAY;
     c->thread_count = 1;
+    c->thread_type = FF_THREAD_SLICE; // never frame threads: they hold frames back
     c->opaque = &decoder->m_refusedSize;
     c->get_buffer2 = getBuffer;
     const int status = avcodec_open2(c, codec, nullptr);

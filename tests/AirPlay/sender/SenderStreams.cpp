@@ -377,13 +377,6 @@ void SoundSender::send(const QByteArray &datagram)
     ::sendto(m_fd, datagram.constData(), size_t(datagram.size()), 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
 }
 
-void SoundSender::sendNumbered(std::uint16_t seq, const QByteArray &datagram, bool drop)
-{
-    m_sent[seq] = datagram;
-    if (!drop)
-        send(datagram);
-}
-
 QList<QPair<std::uint16_t, std::uint16_t>> SoundSender::serveResends(const std::set<std::uint16_t> &refused)
 {
     QList<QPair<std::uint16_t, std::uint16_t>> seen;

@@ -117,8 +117,8 @@ public:
     // payload with its whole 16-byte blocks AES-128-CBC encrypted from the IV.
     QByteArray packet(std::uint16_t seq, std::uint32_t timestamp, const QByteArray &payload) const;
     void send(const QByteArray &datagram);
-    // Keeps the packet for resending and sends it unless `drop`.
-    void sendNumbered(std::uint16_t seq, const QByteArray &datagram, bool drop);
+    // Keeps the packet for resending.
+    void remember(std::uint16_t seq, const QByteArray &datagram) { m_sent[seq] = datagram; }
     // Reads every resend request waiting on the control socket and resends what it names, except numbers
     // in `refused`; the requests seen, as (first, count) pairs.
     QList<QPair<std::uint16_t, std::uint16_t>> serveResends(const std::set<std::uint16_t> &refused = {});
