@@ -111,7 +111,8 @@ H264TestEncoder::H264TestEncoder(int width, int height, int fps, int keyInterval
     m_sws = sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
     // Full-range RGB into limited-range BT.601, what an untagged stream is decoded as.
     sws_setColorspaceDetails(m_sws, sws_getCoefficients(SWS_CS_ITU601), 1, sws_getCoefficients(SWS_CS_ITU601), 0, 0, 1 << 16, 1 << 16);
-    m_rgb.resize(std::size_t(width) * std::size_t(height) * 3);
+    // libswscale reads a little past the last row of its input.
+    m_rgb.resize(std::size_t(width) * std::size_t(height + 1) * 3 + 64);
 }
 
 H264TestEncoder::~H264TestEncoder()
@@ -135,6 +136,27 @@ QByteArray H264TestEncoder::encodePattern(int frame)
             row[3 * x + 2] = std::uint8_t(c.b);
         }
     }
+    return encodeRgb(frame);
+}
+
+QByteArray H264TestEncoder::encodeBgra(const std::uint8_t *bgra, int stride, int frame)
+{
+    if (!m_codec)
+        return {};
+    for (int y = 0; y < m_height; ++y) {
+        const std::uint8_t *in = bgra + std::ptrdiff_t(y) * stride;
+        std::uint8_t *row = m_rgb.data() + std::size_t(y) * std::size_t(m_width) * 3;
+        for (int x = 0; x < m_width; ++x) {
+            row[3 * x] = in[4 * x + 2];
+            row[3 * x + 1] = in[4 * x + 1];
+            row[3 * x + 2] = in[4 * x];
+        }
+    }
+    return encodeRgb(frame);
+}
+
+QByteArray H264TestEncoder::encodeRgb(int frame)
+{
     const std::uint8_t *src[1] = {m_rgb.data()};
     const int stride[1] = {m_width * 3};
     av_frame_make_writable(m_frame);

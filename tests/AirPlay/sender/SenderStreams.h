@@ -43,11 +43,14 @@ public:
     QByteArray codecRecord() const { return m_record; }
     // The pattern of the frame number as one access unit, NAL units each behind a 4-byte big-endian length.
     QByteArray encodePattern(int frame);
-    // The same in Annex B form (start codes), the form the ffmpeg tool reads as a raw stream.
+    // A picture of 32-bit pixels, bytes B, G, R, A (what QImage::Format_ARGB32 holds), as the frame number.
+    QByteArray encodeBgra(const std::uint8_t *bgra, int stride, int frame);
+    // The last unit in Annex B form (start codes), the form the ffmpeg tool reads as a raw stream.
     QByteArray lastAnnexB() const { return m_lastAnnexB; }
     QByteArray annexBHeaders() const { return m_annexBHeaders; }
 
 private:
+    QByteArray encodeRgb(int frame);
     AVCodecContext *m_codec = nullptr;
     AVFrame *m_frame = nullptr;
     AVPacket *m_packet = nullptr;
