@@ -4,7 +4,7 @@
 // is synchronous, ffmpeg runs with -threads 1) and convert with libswscale.
 //
 // Each side is one process, started, timed to its exit and measured for peak memory the same way
-// (fork/exec, then wait4); the sides alternate, and the medians of the pairs make the ratio. Ours is this
+// (fork/exec, then wait4); the sides alternate, and the median of the pairs' ratios is the ratio. Ours is this
 // binary with --ours: the receiver, a paired sender and the stream, in one process. It also says how many
 // frames per second the receiver took once the stream ran (60 are needed).
 #include "../BenchSupport.h"
@@ -220,13 +220,15 @@ int main(int argc, char **argv)
     const std::vector<std::string> reference = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-threads", "1",
                                                 "-f", "h264", "-i", annexB.toStdString(), "-filter_threads", "1",
                                                 "-pix_fmt", "bgra", "-f", "null", "-"};
-    std::vector<double> ourTimes, referenceTimes, fps;
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::vector<double> ourTimes, referenceTimes, ratios, fps;
     std::vector<long> ourPeaks, referencePeaks;
     for (int i = 0; i < kPairs; ++i) {
         const Run o = timeProcess(ours);
         const Run r = timeProcess(reference);
         ourTimes.push_back(o.seconds);
         referenceTimes.push_back(r.seconds);
+        ratios.push_back(o.seconds / r.seconds);
         ourPeaks.push_back(o.peakKb);
         referencePeaks.push_back(r.peakKb);
         fps.push_back(o.out.mid(o.out.indexOf("fps ") + 4).trimmed().toDouble());
@@ -238,6 +240,8 @@ int main(int argc, char **argv)
     std::printf("peak memory: ours %ld MiB, reference %ld MiB\n", median(ourPeaks) / 1024, median(referencePeaks) / 1024);
     const double rate = median(fps);
     std::printf("receiver: %.0f frames per second while streaming (%s 60)\n", rate, rate >= 60 ? "keeps up with" : "below");
-    bench::printRatio("mirror", median(ourTimes), median(referenceTimes));
+    // The ratio is the median of the pairs' ratios, so that a pair taken while the machine was busy counts
+    // as one pair; the times beside it are each side's median.
+    std::printf("mirror: ratio=%.2f (ours %.2f s, reference %.2f s)\n", median(ratios), median(ourTimes), median(referenceTimes));
     return 0;
 }
