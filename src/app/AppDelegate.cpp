@@ -68,6 +68,8 @@ void AppDelegate::wireStatusItem()
     connect(stopMenuItem, &QAction::triggered, &bar, [&bar] { bar.stopRecordAction(bar.controlStopItem); });
     connect(viewController, &ViewController::recodeTypeChanged, &bar, [&bar](int mask) { bar.setRecordtype(mask); });
     connect(window, &MainWindow::mainWindowHideChanged, &bar, [&bar](bool hidden) { bar.setMainWindowHide(hidden); });
+    connect(viewController, &ViewController::iOSDevicesChanged, &bar,
+            [&bar](const QList<RecordDevice> &cables) { bar.setIOSDevices(cables); });
     bar.setIOSDevices(DeviceSources::shared().cables());
     bar.setRecordtype(viewController->recodeType());
 }

@@ -113,7 +113,10 @@ ViewController::ViewController(AppDelegate *owner, QWidget *parent) : QWidget(pa
     buildViews();
 }
 
-ViewController::~ViewController() = default;
+ViewController::~ViewController()
+{
+    unregisterDeviceNotifications();
+}
 
 // --- views ---
 
@@ -231,6 +234,9 @@ void ViewController::initViews()
                                         .arg(deviceStatusView->width() / 2));
     // 11. The sound clock.
     audioRecordTimeLbl->setText(QStringLiteral("00:00:00"));
+    // 12. The device lists, and their changes from now on.
+    registerDeviceNotifications();
+    setIOSDevices(DeviceSources::shared().cables());
     // 14. Every control in line with the mask.
     setRecodeType(m_recodeType);
     // 17. The mirroring receiver, once: a second run must not rebind its port and drop open senders.
@@ -456,6 +462,9 @@ void ViewController::m_iOSRecord(QAction *sender)
     } else {
         return;
     }
+    // The card's drop-down shows the device picked from the menu.
+    if (m_iOSChoice.choose(device))
+        showIOSChoice();
     iOSRecod();
 }
 

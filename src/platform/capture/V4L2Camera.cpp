@@ -133,8 +133,13 @@ V4L2Camera::~V4L2Camera()
 MaybeError V4L2Camera::open()
 {
     auto fail = [this](const QString &what) {
-        const Error e = captureError(kCaptureDeviceUnavailable,
-                                     QStringLiteral("%1: %2 (%3)").arg(m_devnode, what, QString::fromLocal8Bit(std::strerror(errno))));
+        // The window tells the user how to fix a camera that is not theirs to open or held by another
+        // program; every other failure is just "cannot be opened".
+        const int why = errno;
+        const int code = why == EACCES || why == EPERM ? kCaptureDeviceDenied
+                         : why == EBUSY                ? kCaptureDeviceBusy
+                                                       : kCaptureDeviceUnavailable;
+        const Error e = captureError(code, QStringLiteral("%1: %2 (%3)").arg(m_devnode, what, QString::fromLocal8Bit(std::strerror(why))));
         closeDevice();
         return e;
     };
