@@ -29,7 +29,7 @@ namespace zv {
 
 namespace {
 
-constexpr QSize kBaseMinimum{440, 240};
+constexpr QSize kBaseMinimum{DeviceControlBar::kMinimumWidth + 16, 240};
 constexpr int kBarBottom = 16;
 
 QRect primaryVisible()
@@ -116,7 +116,9 @@ void DeviceWindow::layoutViews()
     alertView->setGeometry(previewView->rect());
     titleBarView->setGeometry(0, 0, width(), kTitleBarHeight);
     titleLbl->setGeometry(QRect(0, 0, width(), kTitleBarHeight).adjusted(80, 1, -80, -1));
-    settingCV->move((width() - settingCV->width()) / 2, height() - settingCV->height() - kBarBottom);
+    const int barWidth = std::min(DeviceControlBar::kSize.width(), width() - 16);
+    settingCV->setGeometry((width() - barWidth) / 2, height() - DeviceControlBar::kSize.height() - kBarBottom, barWidth,
+                           DeviceControlBar::kSize.height());
     titleBarView->raise();
     settingCV->raise();
     if (m_failure)

@@ -11,12 +11,13 @@
 #include <QPainterPath>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace zv {
 
 namespace {
 
 constexpr int kRadius = 10;
-constexpr int kGraphRight = 160; // the graph's right edge, wherever the record button stands
 constexpr int kInset = 12;
 
 QPushButton *imageButton(QWidget *parent, const QString &image, const QString &tip, int size)
@@ -46,45 +47,59 @@ QLabel *imageLabel(QWidget *parent, const QString &image, QSize size)
 DeviceControlBar::DeviceControlBar(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("settingCV"));
-    resize(kSize);
     // The backdrop is painted (black at 0.5 inside the rounded shape); settingBG names it.
     settingBG = new QWidget(this);
-    settingBG->setGeometry(rect());
     settingBG->setAttribute(Qt::WA_TransparentForMouseEvents);
-    const int y = (kSize.height() - kButton) / 2;
-
     audioRecordPauseBtn = imageButton(this, QStringLiteral("record_btn_pause_32"), localized("Pause"), kButton);
-    audioRecordPauseBtn->setGeometry(kInset, y, kButton, kButton);
     audioRecordPauseBtn->hide();
     audioRecordBtn = imageButton(this, QStringLiteral("rec"), localized("Record"), kButton);
-    audioRecordBtn->setGeometry(audioRecordPauseBtn->geometry());
     audioGraphView = new GraphView(this);
     audioRecordTimeLbl = new QLabel(this);
     audioRecordTimeLbl->setTextFormat(Qt::PlainText);
     audioRecordTimeLbl->setAlignment(Qt::AlignCenter);
     audioRecordTimeLbl->setStyleSheet(QStringLiteral("QLabel { color: #FFFFFF; font-size: 14px; }"
                                                      "QLabel:disabled { color: rgba(255,255,255,110); }"));
-    audioRecordTimeLbl->setGeometry(kGraphRight + 4, y, 76, kButton);
     volumeBtn = imageButton(this, QStringLiteral("ic_sound_nor"), localized("Sound"), 20);
-    volumeBtn->setGeometry(audioRecordTimeLbl->geometry().right() + 6, y + 4, 24, 24);
     volumePV = new ProgressView(this);
-    volumePV->setGeometry(volumeBtn->geometry().right() + 6, y + 6, 80, 20);
     settingBtn = imageButton(this, QString(), localized("Settings"), 0);
-    settingBtn->setGeometry(kSize.width() - kInset - 40, y, 40, kButton);
     settingIV = imageLabel(settingBtn, QStringLiteral("set_ic_general"), QSize(18, 18));
     settingIV->setGeometry(2, 7, 18, 18);
     selectIV = imageLabel(settingBtn, QStringLiteral("ic_popview_arrow"), QSize(10, 10));
     selectIV->setGeometry(26, 11, 10, 10);
-    layoutRecording(false, kButton + 10, 10);
+    resize(kSize);
+    layoutViews();
 }
 
 void DeviceControlBar::layoutRecording(bool recording, int offset, int graphGap)
 {
-    audioRecordPauseBtn->setVisible(recording);
+    m_recording = recording;
+    m_offset = offset;
+    m_graphGap = graphGap;
+    layoutViews();
+}
+
+void DeviceControlBar::resizeEvent(QResizeEvent *)
+{
+    layoutViews();
+}
+
+void DeviceControlBar::layoutViews()
+{
+    // From the left: pause (while recording) and record, the graph; from the right: settings, the
+    // slider, the sound switch and the time. The graph and then the slider take what room is left.
+    const int w = width(), y = (height() - kButton) / 2;
+    settingBG->setGeometry(rect());
+    audioRecordPauseBtn->setGeometry(kInset, y, kButton, kButton);
+    audioRecordPauseBtn->setVisible(m_recording);
     const QRect pause = audioRecordPauseBtn->geometry();
-    audioRecordBtn->setGeometry(recording ? pause.translated(offset, 0) : pause);
-    const int x = audioRecordBtn->geometry().right() + 1 + graphGap;
-    audioGraphView->setGeometry(x, pause.y() + 4, std::max(0, kGraphRight - x), kButton - 8);
+    audioRecordBtn->setGeometry(m_recording ? pause.translated(m_offset, 0) : pause);
+    settingBtn->setGeometry(w - kInset - 40, y, 40, kButton);
+    const int sliderWidth = std::clamp(w - kMinimumWidth + 24, 24, 80);
+    volumePV->setGeometry(settingBtn->x() - 8 - sliderWidth, y + 6, sliderWidth, 20);
+    volumeBtn->setGeometry(volumePV->x() - 6 - 24, y + 4, 24, 24);
+    audioRecordTimeLbl->setGeometry(volumeBtn->x() - 4 - 76, y, 76, kButton);
+    const int x = audioRecordBtn->geometry().right() + 1 + m_graphGap;
+    audioGraphView->setGeometry(x, y + 4, std::max(0, audioRecordTimeLbl->x() - 4 - x), kButton - 8);
     audioGraphView->reloadViews();
 }
 

@@ -20,7 +20,10 @@ class ProgressView;
 class DeviceControlBar : public QWidget {
     Q_OBJECT
 public:
+    // Its full size; in a narrower window it narrows (down to kMinimumWidth), the graph and the slider
+    // giving up their room first.
     static constexpr QSize kSize{424, 44};
+    static constexpr int kMinimumWidth = 300;
     static constexpr int kButton = 32;
 
     explicit DeviceControlBar(QWidget *parent = nullptr);
@@ -44,6 +47,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void layoutViews();
+    bool m_recording = false;
+    int m_offset = kButton + 10;
+    int m_graphGap = 10;
 };
 
 } // namespace zv

@@ -6,6 +6,12 @@
 
 namespace zv {
 
+PointerWatch::PointerWatch()
+{
+    m_poll.setInterval(33);
+    connect(&m_poll, &QTimer::timeout, this, [this] { report(QCursor::pos()); });
+}
+
 void PointerWatch::start(Handler handler)
 {
     stop();
@@ -13,8 +19,6 @@ void PointerWatch::start(Handler handler)
     m_running = true;
     qApp->installEventFilter(this);
     m_last = QCursor::pos();
-    m_poll.setInterval(33);
-    connect(&m_poll, &QTimer::timeout, this, [this] { report(QCursor::pos()); }, Qt::UniqueConnection);
     m_poll.start();
 }
 

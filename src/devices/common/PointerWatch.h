@@ -19,7 +19,7 @@ class PointerWatch : public QObject {
     Q_OBJECT
 public:
     using Handler = std::function<void(QPoint globalPos)>;
-    PointerWatch() = default;
+    PointerWatch();
     ~PointerWatch() override { stop(); }
 
     void start(Handler handler);
