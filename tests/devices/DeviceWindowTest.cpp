@@ -6,6 +6,7 @@
 #include "devices/camera/DeviceRecorderWindow.h"
 #include "devices/common/DeviceControlBar.h"
 #include "devices/common/FrameView.h"
+#include "platform/capture/CaptureTypes.h"
 #include "platform/capture/DeviceRegistry.h"
 #include "platform/capture/TestCaptureDevice.h"
 #include "platform/core/NotificationCenter.h"
@@ -105,6 +106,83 @@ TEST_F(DeviceWindowTest, TheCameraPreviewShowsTheLivePicture)
     EXPECT_GE(previewColours(10).size(), 2u) << "the frames change colour";
     ASSERT_TRUE(test::waitUntil([&] { return window->settingCV->audioRecordBtn->isEnabled(); }, 5));
     EXPECT_FALSE(window->alertView->isVisible());
+}
+
+TEST_F(DeviceWindowTest, ACameraThatCannotBeOpenedShowsTheNoticeWithItsLinuxHelp)
+{
+    const struct {
+        const char *what;
+        int reason;
+        const char *notice, *help;
+    } rows[] = {
+        {"not in the video group", kCaptureDeviceDenied, "Please enable camera and microphone permissions first",
+         "\"video\" group"},
+        {"held by another program", kCaptureDeviceBusy, "The camera is in use by another program", "Close that program"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        TearDown();
+        window = nullptr;
+        TestCaptureDevice::Options o;
+        o.uniqueID = QStringLiteral("window-test-refused");
+        o.openError = r.reason;
+        open(DeviceWindowKind::Camera, o);
+        ASSERT_TRUE(test::waitUntil([&] { return window->alertView->isVisible(); }, 5));
+        EXPECT_EQ(window->alertView->alertLbl->text(), QString::fromLatin1(r.notice));
+        EXPECT_TRUE(DeviceNotice::helpText(window->alertView->reason()).contains(QString::fromLatin1(r.help)));
+        EXPECT_FALSE(window->settingCV->audioRecordBtn->isEnabled());
+        // The window never gets smaller than the notice.
+        window->resize(300, 300);
+        EXPECT_GE(window->width(), 452);
+        EXPECT_GE(window->height(), 552);
+    }
+}
+
+TEST_F(DeviceWindowTest, ACameraUnpluggedWhileRecordingGivesOneResultWithWhatWasRecorded)
+{
+    TestCaptureDevice::Options o;
+    o.uniqueID = QStringLiteral("window-test-unplugged");
+    open(DeviceWindowKind::Camera, o);
+    ASSERT_TRUE(test::waitUntil([&] { return window->settingCV->audioRecordBtn->isEnabled(); }, 5));
+    window->recordAction();
+    ASSERT_TRUE(window->isRecording());
+    test::spin(1.5);
+    device->disconnect();
+    // The user is told, and the file of what was recorded is offered.
+    ASSERT_TRUE(test::waitUntil([&] { return window->failureView() != nullptr; }, 10));
+    EXPECT_FALSE(window->isRecording());
+    EXPECT_TRUE(window->failureView()->alertTitle().startsWith("ERROR.\n"));
+    EXPECT_TRUE(window->failureView()->supportSave());
+    EXPECT_EQ(done.calls, 0);
+    window->failureView()->saveAction();
+    ASSERT_TRUE(test::waitUntil([&] { return done.calls > 0; }, 5));
+    test::spin(0.5);
+    EXPECT_EQ(done.calls, 1);
+    const test::MovieStreams m = test::probeMovie(done.video);
+    EXPECT_TRUE(m.h264);
+    EXPECT_NEAR(m.seconds, 1.5, 0.5);
+}
+
+TEST_F(DeviceWindowTest, ClosingLeavesNothingBehind)
+{
+    TestCaptureDevice::Options o;
+    o.uniqueID = QStringLiteral("window-test-closed");
+    open(DeviceWindowKind::Camera, o);
+    ASSERT_TRUE(test::waitUntil([&] { return !window->previewView->frame().isNull(); }, 5));
+    // The close button of a shown window ends it through its owner, once.
+    EXPECT_FALSE(window->QWidget::close());
+    EXPECT_EQ(done.calls, 1);
+    window->close();
+    EXPECT_FALSE(WindowMenu::shared().contains(window));
+    const QImage last = window->previewView->frame();
+    const QString title = window->windowTitle();
+    // Devices coming and going and pictures arriving reach nothing of it any more.
+    device->disconnect();
+    device->connect();
+    test::spin(0.5);
+    EXPECT_EQ(window->windowTitle(), title);
+    EXPECT_EQ(window->previewView->frame().cacheKey(), last.cacheKey());
+    EXPECT_EQ(done.calls, 1);
 }
 
 } // namespace
