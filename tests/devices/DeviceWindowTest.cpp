@@ -15,6 +15,7 @@
 #include "support/MediaFixtures.h"
 #include "ui/alerts/ErrorAlertView.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -37,6 +38,14 @@ int paletteIndex(QRgb p)
             return i;
     }
     return -1;
+}
+
+// Saved where the caller asks (ZV_TEST_SCREENSHOTS), for a person to look at.
+void keep(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("ZV_TEST_SCREENSHOTS");
+    if (!dir.isEmpty())
+        w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
 }
 
 struct Completion {
@@ -131,6 +140,7 @@ TEST_F(DeviceWindowTest, ACameraThatCannotBeOpenedShowsTheNoticeWithItsLinuxHelp
         EXPECT_EQ(window->alertView->alertLbl->text(), QString::fromLatin1(r.notice));
         EXPECT_TRUE(DeviceNotice::helpText(window->alertView->reason()).contains(QString::fromLatin1(r.help)));
         EXPECT_FALSE(window->settingCV->audioRecordBtn->isEnabled());
+        keep(window, QStringLiteral("notice-%1").arg(r.reason));
         // The window never gets smaller than the notice.
         window->resize(300, 300);
         EXPECT_GE(window->width(), 452);
@@ -154,6 +164,8 @@ TEST_F(DeviceWindowTest, ACameraUnpluggedWhileRecordingGivesOneResultWithWhatWas
     EXPECT_TRUE(window->failureView()->alertTitle().startsWith("ERROR.\n"));
     EXPECT_TRUE(window->failureView()->supportSave());
     EXPECT_EQ(done.calls, 0);
+    test::spin(0.3);
+    keep(window, QStringLiteral("failure"));
     window->failureView()->saveAction();
     ASSERT_TRUE(test::waitUntil([&] { return done.calls > 0; }, 5));
     test::spin(0.5);

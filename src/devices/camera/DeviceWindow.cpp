@@ -337,9 +337,16 @@ void DeviceWindow::lookChanged()
 
 void DeviceWindow::present()
 {
-    show();
-    raise();
-    activateWindow();
+    // Shown once the start has run: the window is then mapped where its first fit put it, and a window
+    // manager places its frame there (a window moved while the manager frames it lands under the top).
+    QPointer<DeviceWindow> self = this;
+    Dispatch::main(this, [self] {
+        if (!self || self->m_closed)
+            return;
+        self->show();
+        self->raise();
+        self->activateWindow();
+    });
 }
 
 void DeviceWindow::fitToPicture(QSize picture)

@@ -188,6 +188,7 @@ void DeviceWindowModel::startRecording()
         return;
     }
     m_clock = RecordTimer::timer();
+    m_shownSeconds = 0;
     m_look.menuEditEnable = false;
     if (!camera()) {
         m_look.volumeEnabled = false;
@@ -214,7 +215,13 @@ void DeviceWindowModel::startRecording()
 
 void DeviceWindowModel::tick()
 {
-    const std::uint64_t s = durationSeconds(m_engine ? m_engine->duration() : 0);
+    // A tick already queued when the recording ended would read an engine that no longer records.
+    if (!m_look.isRecording)
+        return;
+    // The engine counts nothing once its recording ended (a lost device) while its result is on the
+    // way: the time shown does not fall back.
+    m_shownSeconds = std::max(m_shownSeconds, durationSeconds(m_engine ? m_engine->duration() : 0));
+    const std::uint64_t s = m_shownSeconds;
     const QString text = recordTimeText(s);
     if (camera()) {
         m_look.timeText = text;

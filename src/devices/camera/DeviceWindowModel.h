@@ -209,6 +209,7 @@ private:
     bool m_listsStale = false; // a device change came while recording; applied when it ends
     bool m_closed = false;
     std::uint64_t m_run = 0;   // the current recording; delayed steps of an earlier one do nothing
+    std::uint64_t m_shownSeconds = 0;
     struct Overlay {
         QString video, sound;
         MaybeError error;
