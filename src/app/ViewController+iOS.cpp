@@ -51,11 +51,9 @@ void ViewController::setIOSDevices(const QList<RecordDevice> &cables)
     m_iOSChoice.setIOSDevices(cables, cables.isEmpty() ? RecordDevice{} : cables.first());
     showIOSChoice();
     emit iOSDevicesChanged(cables);
+    // The iOS item's enabled state follows the mask (setRecodeType), which runs after every change.
     QAction *item = nIOSRMenuItem();
-    if (!item)
-        return;
-    item->setEnabled(true);
-    QMenu *submenu = item->menu();
+    QMenu *submenu = item ? item->menu() : nullptr;
     if (!submenu || !MainWindow::shared() || !MainWindow::shared()->isVisible())
         return;
     submenu->clear();
