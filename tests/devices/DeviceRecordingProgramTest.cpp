@@ -59,13 +59,8 @@ class DeviceRecordingProgram : public ::testing::TestWithParam<Road> {
 protected:
     void SetUp() override
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home.path());
-        env.insert("XDG_CONFIG_HOME", home.filePath(".config"));
-        env.insert("XDG_DATA_HOME", home.filePath(".local/share"));
-        env.insert("XDG_CACHE_HOME", home.filePath(".cache"));
+        QProcessEnvironment env = zv::test::newUserEnvironment(home.path());
         env.insert("ZV_TEST_CAPTURE_DEVICES", GetParam().devices);
-        env.remove("QT_QPA_PLATFORM");
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         program.start(QStringLiteral(ZORVANE_BINARY), {});
