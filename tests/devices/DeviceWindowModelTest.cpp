@@ -1,6 +1,7 @@
 // The camera and cabled-device windows' steps in virtual time, against a stand-in engine, device lists
 // the test changes, and a view that notes what it was asked.
 #include "devices/camera/DeviceWindowModel.h"
+#include "devices/camera/DeviceTouchBar.h"
 #include "devices/camera/DeviceWindowRules.h"
 #include "engine/RecordingSink.h"
 #include "platform/capture/CaptureTypes.h"
@@ -368,6 +369,12 @@ TEST_P(DeviceModel, RecordPauseResumeStopHandsTheResultOverOnce)
     EXPECT_EQ(view.events, std::vector<QString>{cable() ? "iOS_Record" : "Camera_Record"});
     EXPECT_FALSE(model->look().closable);
     EXPECT_FALSE(model->look().menuEditEnable);
+    const DeviceTouchBar bar = DeviceTouchBar::forLook(model->look());
+    EXPECT_EQ(bar.width, 214);
+    EXPECT_EQ(bar.recordImage, QStringLiteral("Group 4"));
+    EXPECT_TRUE(bar.pauseShown);
+    EXPECT_TRUE(DeviceTouchBar::makesItemForIdentifier(model->kind(), cable() ? "com.caldrith.iosRecord.recording"
+                                                                               : "com.caldrith.cameraRecord.recording"));
     // The camera cannot be stopped or paused in its first second.
     EXPECT_EQ(model->look().pauseEnabled, cable());
     advance(1.05);

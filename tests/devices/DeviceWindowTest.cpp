@@ -66,15 +66,34 @@ protected:
             device->uninstall();
     }
     // The lists of the machine, with the test device the only picture source of its kind.
-    void open(DeviceWindowKind kind, TestCaptureDevice::Options o)
+    // The machine's lists, with the test device the one picture source (while it is connected) and, when
+    // given, a sound input of the registry the only sound source.
+    void open(DeviceWindowKind kind, TestCaptureDevice::Options o, std::optional<CaptureDevice> sound = std::nullopt)
     {
         device = TestCaptureDevice::install(o);
         const QString folder = dir.filePath("Video");
         auto engine = [folder] { return makeDeviceCaptureEngine(folder); };
+        DeviceLists lists = DeviceLists::machine(kind);
+        const QString id = o.uniqueID;
+        auto own = [id]() {
+            std::vector<CaptureDevice> out;
+            if (auto d = DeviceRegistry::shared().device(id); d && d->connected)
+                out.push_back(*d);
+            return out;
+        };
+        lists.allVideoDevices = own;
+        lists.defaultVideoDevice = [own]() -> std::optional<CaptureDevice> {
+            const auto list = own();
+            return list.empty() ? std::nullopt : std::optional<CaptureDevice>(list.front());
+        };
+        if (sound) {
+            lists.allAudioDevices = [sound] { return std::vector<CaptureDevice>{*sound}; };
+            lists.defaultAudioDevice = [sound] { return sound; };
+        }
         if (kind == DeviceWindowKind::Camera)
-            window = CameraRecorderWindow::window(DeviceLists::machine(kind), engine);
+            window = CameraRecorderWindow::window(lists, engine);
         else
-            window = DeviceRecorderWindow::window(DeviceLists::machine(kind), engine);
+            window = DeviceRecorderWindow::window(lists, engine);
         window->complention = [this](const QString &v, const QString &, const MaybeError &e) {
             ++done.calls;
             done.video = v;
@@ -148,31 +167,45 @@ TEST_F(DeviceWindowTest, ACameraThatCannotBeOpenedShowsTheNoticeWithItsLinuxHelp
     }
 }
 
-TEST_F(DeviceWindowTest, ACameraUnpluggedWhileRecordingGivesOneResultWithWhatWasRecorded)
+TEST_F(DeviceWindowTest, ACameraOrMicrophoneUnpluggedWhileRecordingGivesOneResultWithWhatWasRecorded)
 {
-    TestCaptureDevice::Options o;
-    o.uniqueID = QStringLiteral("window-test-unplugged");
-    open(DeviceWindowKind::Camera, o);
-    ASSERT_TRUE(test::waitUntil([&] { return window->settingCV->audioRecordBtn->isEnabled(); }, 5));
-    window->recordAction();
-    ASSERT_TRUE(window->isRecording());
-    test::spin(1.5);
-    device->disconnect();
-    // The user is told, and the file of what was recorded is offered.
-    ASSERT_TRUE(test::waitUntil([&] { return window->failureView() != nullptr; }, 10));
-    EXPECT_FALSE(window->isRecording());
-    EXPECT_TRUE(window->failureView()->alertTitle().startsWith("ERROR.\n"));
-    EXPECT_TRUE(window->failureView()->supportSave());
-    EXPECT_EQ(done.calls, 0);
-    test::spin(0.3);
-    keep(window, QStringLiteral("failure"));
-    window->failureView()->saveAction();
-    ASSERT_TRUE(test::waitUntil([&] { return done.calls > 0; }, 5));
-    test::spin(0.5);
-    EXPECT_EQ(done.calls, 1);
-    const test::MovieStreams m = test::probeMovie(done.video);
-    EXPECT_TRUE(m.h264);
-    EXPECT_NEAR(m.seconds, 1.5, 0.5);
+    for (const bool microphone : {false, true}) {
+        SCOPED_TRACE(microphone ? "the microphone" : "the camera");
+        TearDown();
+        window = nullptr;
+        done = {};
+        // The camera, and a sound input of the registry that can be unplugged like it.
+        TestCaptureDevice::Options mic;
+        mic.uniqueID = QStringLiteral("window-test-microphone");
+        mic.name = QStringLiteral("Test Headset");
+        mic.withSound = true;
+        const auto headset = TestCaptureDevice::install(mic);
+        TestCaptureDevice::Options o;
+        o.uniqueID = QStringLiteral("window-test-unplugged");
+        open(DeviceWindowKind::Camera, o, headset->descriptor());
+        ASSERT_TRUE(test::waitUntil([&] { return window->settingCV->audioRecordBtn->isEnabled(); }, 5));
+        window->recordAction();
+        ASSERT_TRUE(window->isRecording());
+        test::spin(1.5);
+        (microphone ? headset : device)->disconnect();
+        // The user is told, and the file of what was recorded is offered.
+        ASSERT_TRUE(test::waitUntil([&] { return window->failureView() != nullptr; }, 10));
+        EXPECT_FALSE(window->isRecording());
+        EXPECT_TRUE(window->failureView()->alertTitle().startsWith("ERROR.\n"));
+        EXPECT_TRUE(window->failureView()->supportSave());
+        EXPECT_EQ(done.calls, 0);
+        test::spin(0.3);
+        keep(window, QStringLiteral("failure"));
+        window->failureView()->saveAction();
+        ASSERT_TRUE(test::waitUntil([&] { return done.calls > 0; }, 5));
+        test::spin(0.5);
+        EXPECT_EQ(done.calls, 1);
+        const test::MovieStreams m = test::probeMovie(done.video);
+        EXPECT_TRUE(m.h264);
+        EXPECT_TRUE(m.aac);
+        EXPECT_NEAR(m.seconds, 1.5, 0.5);
+        headset->uninstall();
+    }
 }
 
 TEST_F(DeviceWindowTest, ClosingLeavesNothingBehind)
