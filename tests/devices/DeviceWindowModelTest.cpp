@@ -557,6 +557,22 @@ TEST_P(DeviceModel, UnpluggingDevicesWhileIdleAndWhileRecording)
         EXPECT_EQ(log.count("stopRecording"), 1);
         advance(0.2);
         EXPECT_EQ(done.calls, 1);
+        // Had the engine reported the loss first, the overlay would say that the device went away, and
+        // recording again without it hands the file over.
+        model.reset();
+        done = {};
+        remake();
+        QTemporaryDir dir;
+        ASSERT_NO_FATAL_FAILURE(startRecording());
+        engine->file = dir.filePath("partial.mp4");
+        QFile(engine->file).open(QIODevice::WriteOnly);
+        videos.clear();
+        engine->end(captureError(kCaptureDeviceLost, "gone"));
+        advance(0.2);
+        EXPECT_EQ(view.failureTitle, QStringLiteral("Recording paused, or data connection failed. Would you like to save the clips?"));
+        view.failureChoice(ErrorAlertActionRetry);
+        EXPECT_EQ(done.calls, 1);
+        EXPECT_EQ(done.video, engine->file);
     } else {
         // The camera's engine reports the loss; the overlay tells the user.
         engine->end(captureError(kCaptureDeviceLost, "gone"));

@@ -252,7 +252,8 @@ void DeviceWindowModel::result(const QString &video, const QString &sound, const
         m_overlay = {video, sound, error};
         m_overlayShown = true;
         std::weak_ptr<bool> alive = m_alive;
-        m_view.showFailure(failureTitle(m_kind, error, m_videoDevice.has_value(), exists, m_recordingDevice),
+        // The recording keeps its device even when it went away; what counts is whether it is still there.
+        m_view.showFailure(failureTitle(m_kind, error, deviceConnected(m_videoDevice), exists, m_recordingDevice),
                            exists ? video : QString(), [this, alive](int action) {
                                if (alive.lock() && !m_closed && m_overlayShown)
                                    overlayChoice(action, m_overlay.video, m_overlay.sound, m_overlay.error);
@@ -280,7 +281,7 @@ void DeviceWindowModel::overlayChoice(int action, const QString &video, const QS
         m_look.timeText = recordTimeText(0);
         changed();
     }
-    if (action == ErrorAlertActionRetry && (camera() || m_videoDevice)) {
+    if (action == ErrorAlertActionRetry && (camera() || deviceConnected(m_videoDevice))) {
         // Record again: the window stays, with its session (started again when its device was lost).
         m_ending = false;
         m_look.menuEditEnable = true;
