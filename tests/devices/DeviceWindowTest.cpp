@@ -17,7 +17,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -157,7 +160,17 @@ TEST_F(DeviceWindowTest, ACameraThatCannotBeOpenedShowsTheNoticeWithItsLinuxHelp
         open(DeviceWindowKind::Camera, o);
         ASSERT_TRUE(test::waitUntil([&] { return window->alertView->isVisible(); }, 5));
         EXPECT_EQ(window->alertView->alertLbl->text(), QString::fromLatin1(r.notice));
-        EXPECT_TRUE(DeviceNotice::helpText(window->alertView->reason()).contains(QString::fromLatin1(r.help)));
+        // "Go to Settings" explains the fix; nothing is run for the user.
+        QString shown;
+        QTimer::singleShot(300, window, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                shown = box->informativeText();
+                keep(box, QStringLiteral("help-%1").arg(r.reason));
+                box->accept();
+            }
+        });
+        window->alertView->settingBtn->click();
+        EXPECT_TRUE(shown.contains(QString::fromLatin1(r.help))) << shown.toStdString();
         EXPECT_FALSE(window->settingCV->audioRecordBtn->isEnabled());
         keep(window, QStringLiteral("notice-%1").arg(r.reason));
         // The window never gets smaller than the notice.
