@@ -127,6 +127,32 @@ protected:
     Completion done;
 };
 
+TEST(TestDeviceEntries, TheTestEnvironmentNamesTheDevicesTheProgramInstalls)
+{
+    const struct {
+        const char *entry;
+        bool known, muxed;
+        QSize size;
+    } rows[] = {
+        {"camera", true, false, {640, 480}},
+        {"cable", true, true, {390, 844}},
+        {"cable:1170x2532", true, true, {1170, 2532}},
+        {"camera:15x16", false, false, {}},   // too small
+        {"camera:641x480", false, false, {}}, // odd: not encodable
+        {"camera:9000x480", false, false, {}},
+        {"phone", false, false, {}},
+    };
+    for (const auto &r : rows) {
+        const auto o = TestCaptureDevice::optionsForEntry(QString::fromLatin1(r.entry));
+        ASSERT_EQ(o.has_value(), r.known) << r.entry;
+        if (!o)
+            continue;
+        EXPECT_EQ(o->muxed, r.muxed) << r.entry;
+        EXPECT_EQ(o->withSound, r.muxed) << r.entry;
+        EXPECT_EQ(o->size, r.size) << r.entry;
+    }
+}
+
 TEST_F(DeviceWindowTest, TheCameraPreviewShowsTheLivePicture)
 {
     TestCaptureDevice::Options o;
