@@ -62,6 +62,9 @@ DeviceWindow::DeviceWindow(DeviceWindowKind kind, DeviceLists lists, DeviceWindo
     };
     m_model->load();
     watchDevices();
+    m_resizeSettle.setSingleShot(true);
+    m_resizeSettle.setInterval(300);
+    connect(&m_resizeSettle, &QTimer::timeout, this, [this] { settleResize(); });
     QPointer<DeviceWindow> self = this;
     m_pointer.start([self](QPoint global) {
         if (self)
@@ -174,6 +177,7 @@ void DeviceWindow::close()
     m_closed = true;
     WindowMenu::shared().removeWindowsItem(this);
     m_pointer.stop();
+    m_resizeSettle.stop();
     for (auto token : m_observers)
         NotificationCenter::defaultCenter().removeObserver(token);
     m_observers.clear();
@@ -212,21 +216,24 @@ void DeviceWindow::resizeEvent(QResizeEvent *event)
     layoutViews();
     if (m_fitting || !event->spontaneous() || m_isFullScreen || m_closed)
         return;
-    // A live resize keeps the picture's aspect (and the notice's minimum); the answer is applied once
-    // the window manager's change has arrived.
+    // A live resize ends at the picture's aspect (and never below the notice): the answer is applied a
+    // moment after the user's last change, once the window manager has let the window go (a change it
+    // is asked for in the middle of its own resize lands elsewhere).
+    m_resizeSettle.start();
+}
+
+void DeviceWindow::settleResize()
+{
+    if (m_closed || m_isFullScreen)
+        return;
     QScreen *primary = QGuiApplication::primaryScreen();
     const QSize answer = resizeAnswer(m_kind, size(), m_model->look().noticeShown, m_model->pictureSize(),
                                       primary ? primary->geometry().size() : QSize());
     if (std::abs(answer.width() - width()) <= 1 && std::abs(answer.height() - height()) <= 1)
         return;
-    QPointer<DeviceWindow> self = this;
-    Dispatch::main(this, [self, answer] {
-        if (!self || self->m_closed)
-            return;
-        self->m_fitting = true;
-        self->resize(answer);
-        self->m_fitting = false;
-    });
+    m_fitting = true;
+    setGeometry(QRect(geometry().topLeft(), answer));
+    m_fitting = false;
 }
 
 void DeviceWindow::changeEvent(QEvent *event)

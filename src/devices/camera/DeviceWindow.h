@@ -23,6 +23,7 @@
 #include "services/contracts/Recorder.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -104,12 +105,14 @@ private:
     void watchDevices();
     void setBarsShown(bool shown);
     void applyCloseButton(bool closable);
+    void settleResize();
 
     DeviceWindowKind m_kind;
     std::unique_ptr<DeviceWindowModel> m_model;
     std::unique_ptr<PopMenu> m_settingMenu;
     QPointer<ErrorAlertView> m_failure;
     PointerWatch m_pointer;
+    QTimer m_resizeSettle;
     std::vector<NotificationCenter::Token> m_observers;
     std::uint64_t m_soundObserver = 0;
     int m_shownMenuGeneration = -1;
