@@ -348,7 +348,8 @@ void DeviceWindow::present()
     // manager places its frame there (a window moved while the manager frames it lands under the top).
     QPointer<DeviceWindow> self = this;
     Dispatch::main(this, [self] {
-        if (!self || self->m_closed)
+        // A window finished meanwhile is being put away by its owner.
+        if (!self || self->m_closed || self->m_model->isFinished())
             return;
         self->show();
         self->raise();
