@@ -7,6 +7,7 @@
 #include "platform/capture/TestCaptureDevice.h"
 #include "support/EventLoop.h"
 #include "support/MediaFixtures.h"
+#include "support/ProgramEnvironment.h"
 #include "support/ProgramWindows.h"
 
 #include <QDir>
@@ -59,7 +60,7 @@ class DeviceRecordingProgram : public ::testing::TestWithParam<Road> {
 protected:
     void SetUp() override
     {
-        QProcessEnvironment env = zv::test::newUserEnvironment(home.path());
+        QProcessEnvironment env = zv::test::programEnvironment(home.path());
         env.insert("ZV_TEST_CAPTURE_DEVICES", GetParam().devices);
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::ForwardedChannels);

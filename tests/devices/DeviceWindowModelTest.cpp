@@ -506,7 +506,7 @@ TEST_P(DeviceModel, FinishingWhileTheOverlayAsksKeepsTheFileAndCompletesOnce)
     ASSERT_NO_FATAL_FAILURE(startRecording());
     engine->file = dir.filePath("partial.mp4");
     QFile(engine->file).open(QIODevice::WriteOnly);
-    engine->end(Error("MovieWriter", 28, "No space left on device"));
+    engine->end(Error("MovieWriter", 28, "No space left on device", "The disk is full."));
     advance(0.2);
     ASSERT_TRUE(view.failureChoice);
     model->finishWithComplention(nullptr);

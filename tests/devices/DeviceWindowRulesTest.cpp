@@ -168,7 +168,10 @@ TEST(DeviceWindowRules, APickNamesADeviceInItsListOrTheQuality)
 TEST(DeviceWindowRules, FailureTitlesSayWhatHappened)
 {
     const MaybeError lost = captureError(kCaptureDeviceLost, "gone");
-    const MaybeError disk = Error("MovieWriter", 28, "No space left on device");
+    const MaybeError disk = Error("MovieWriter", 28, "av_write_frame: No space left on device", "The disk is full.");
+    const MaybeError plain = Error("MovieWriter", 5, "av_write_frame: I/O error");
+    MaybeError micGone = captureError(kCaptureDeviceLost, "Sound input zv_mic ended");
+    micGone->userText = "The sound input “Headset” stopped.";
     const struct {
         const char *what;
         DeviceWindowKind kind;
@@ -178,7 +181,10 @@ TEST(DeviceWindowRules, FailureTitlesSayWhatHappened)
     } rows[] = {
         {"camera unplugged", DeviceWindowKind::Camera, lost, true, true,
          "ERROR.\nThe camera or the microphone was disconnected. What was recorded is kept."},
-        {"camera, disk full", DeviceWindowKind::Camera, disk, true, true, "ERROR.\nNo space left on device"},
+        {"camera, disk full: the user's words, not the log's", DeviceWindowKind::Camera, disk, true, true,
+         "ERROR.\nThe disk is full."},
+        {"camera, a failure without words for the user", DeviceWindowKind::Camera, plain, true, true, "ERROR."},
+        {"microphone gone, named", DeviceWindowKind::Camera, micGone, true, true, "ERROR.\nThe sound input “Headset” stopped."},
         {"cable device gone", DeviceWindowKind::Cable, lost, false, true,
          "Recording paused, or data connection failed. Would you like to save the clips?"},
         {"cable, partial file", DeviceWindowKind::Cable, disk, true, true,
@@ -188,7 +194,7 @@ TEST(DeviceWindowRules, FailureTitlesSayWhatHappened)
     // The device's name is data: a name holding the format's own marker is shown as it is.
     const QString name = QStringLiteral("Phone %@ %1");
     for (const auto &r : rows)
-        EXPECT_EQ(failureTitle(r.kind, r.error, r.device, r.file, name), QString::fromLatin1(r.title).replace("%1", name))
+        EXPECT_EQ(failureTitle(r.kind, r.error, r.device, r.file, name), QString::fromUtf8(r.title).replace("%1", name))
             << r.what;
     EXPECT_TRUE(recordingSucceeded(std::nullopt));
     EXPECT_TRUE(recordingSucceeded(Error(kScreenRecorderErrorDomain, kMaximumDurationReached, "limit")));

@@ -3,7 +3,6 @@
 // frames and properties, and drives the pointer through XTEST. Used by the tests that start the real
 // program. Header-only; a test that includes it links PkgConfig::xcb and xcb-xtest.
 #include <QPoint>
-#include <QProcessEnvironment>
 #include <QRect>
 #include <QString>
 
@@ -17,19 +16,6 @@
 #include <vector>
 
 namespace zv::test {
-
-// The environment of a new user whose home is the given folder: settings, data and caches under it, and
-// the Qt platform the program chooses itself (the display).
-inline QProcessEnvironment newUserEnvironment(const QString &home)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home);
-    env.insert("XDG_CONFIG_HOME", home + "/.config");
-    env.insert("XDG_DATA_HOME", home + "/.local/share");
-    env.insert("XDG_CACHE_HOME", home + "/.cache");
-    env.remove("QT_QPA_PLATFORM");
-    return env;
-}
 
 struct ProgramWindows {
     xcb_connection_t *c = xcb_connect(nullptr, nullptr);

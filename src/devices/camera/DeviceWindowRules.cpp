@@ -144,12 +144,11 @@ QString failureTitle(DeviceWindowKind kind, const MaybeError &error, bool hasVid
                      const QString &deviceName)
 {
     if (kind == DeviceWindowKind::Camera) {
-        // "ERROR." alone does not say what happened; the reason follows on its own line.
-        QString reason;
-        if (error && error->domain == QStringLiteral("Capture") && error->code == kCaptureDeviceLost)
+        // "ERROR." alone does not say what happened; the reason follows on its own line, in the words
+        // the failing layer has for the user (never its log line).
+        QString reason = error ? error->userText : QString();
+        if (reason.isEmpty() && error && error->domain == QStringLiteral("Capture") && error->code == kCaptureDeviceLost)
             reason = localized("The camera or the microphone was disconnected. What was recorded is kept.");
-        else if (error)
-            reason = error->message;
         return reason.isEmpty() ? localized("ERROR.") : localized("ERROR.") + QLatin1Char('\n') + reason;
     }
     if (!hasVideoDevice)

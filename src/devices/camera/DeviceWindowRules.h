@@ -65,7 +65,8 @@ SettingPick settingPick(DeviceWindowKind kind, std::int64_t group, std::size_t r
 
 // A recording ended well: no error, or the length limit reached.
 bool recordingSucceeded(const MaybeError &error);
-// The title of the failure overlay. Camera: "ERROR." and, on a line of its own, what went wrong. Cable:
+// The title of the failure overlay. Camera: "ERROR." and, on a line of its own, what went wrong (the
+// error's words for the user; a lost device says so when it has none). Cable:
 // the device is gone, the partial file names the device, or the device went idle.
 QString failureTitle(DeviceWindowKind kind, const MaybeError &error, bool hasVideoDevice, bool fileExists,
                      const QString &deviceName);
