@@ -3,7 +3,6 @@
 // live picture (its known colours on screen); record, pause 1 s, resume and stop with the window's own
 // buttons; the movie lands in the video folder under the date-pattern name with H.264 and AAC carrying
 // the tone, of the recorded length, no raw file left, first in the recent list and open in the player.
-#include "audio/recording/TonePlayer.h"
 #include "platform/capture/TestCaptureDevice.h"
 #include "support/EventLoop.h"
 #include "support/MediaFixtures.h"
@@ -71,7 +70,8 @@ protected:
     }
     void TearDown() override
     {
-        tone.stop();
+        player.kill();
+        player.waitForFinished(5000);
         program.terminate();
         if (!program.waitForFinished(20000))
             program.kill();
@@ -117,7 +117,7 @@ protected:
     zv::test::ProgramWindows x;
     xcb_window_t main = 0;
     QString videoFolder;
-    zv::test::TonePlayer tone{0.5f, 660};
+    QProcess player; // the microphone's tone
 };
 
 TEST_P(DeviceRecordingProgram, PreviewRecordPauseResumeStopIsListedAndPlayed)
@@ -126,6 +126,15 @@ TEST_P(DeviceRecordingProgram, PreviewRecordPauseResumeStopIsListedAndPlayed)
     ASSERT_TRUE(zv::test::waitUntil([&] { return x.viewable(main); }, 30));
     zv::test::spin(1.5);
     keep(grab(x.frame(main)), "main");
+    // The microphone's tone plays from now on, from a player of its own with a deep buffer: a stream
+    // fed by this busy test process would drop bits of it.
+    if (road.toneHz == 660) {
+        const QString wav = home.filePath("tone.wav");
+        ASSERT_FALSE(zv::test::makeTone(wav, 60, 660));
+        player.start("paplay", {"--device=zv_mic_feed", "--latency-msec=500", wav});
+        ASSERT_TRUE(player.waitForStarted(10000));
+        zv::test::spin(1.0);
+    }
     click(x.frame(main).topLeft() + QPoint(road.cardX, 19 + 224));
     xcb_window_t window = 0;
     ASSERT_TRUE(zv::test::waitUntil([&] { return (window = x.find(program.processId(), road.window)) != 0; }, 30))
@@ -153,8 +162,6 @@ TEST_P(DeviceRecordingProgram, PreviewRecordPauseResumeStopIsListedAndPlayed)
     zv::test::spin(0.5);
     keep(grab(frame), "preview");
 
-    if (road.toneHz == 660)
-        ASSERT_TRUE(tone.start());
     // Record 1.5 s, pause 1 s, resume, record 1.5 s more, stop: 3 s recorded.
     x.move(barPoint(frame, 12 + 16));
     zv::test::spin(0.5);
