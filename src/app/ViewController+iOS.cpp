@@ -50,7 +50,8 @@ void ViewController::setIOSDevices(const QList<RecordDevice> &cables)
     // The first cable device stands for the system's default one.
     m_iOSChoice.setIOSDevices(cables, cables.isEmpty() ? RecordDevice{} : cables.first());
     showIOSChoice();
-    emit iOSDevicesChanged(cables);
+    if (refreshDeviceLists)
+        refreshDeviceLists();
     // The iOS item's enabled state follows the mask (setRecodeType), which runs after every change.
     QAction *item = nIOSRMenuItem();
     QMenu *submenu = item ? item->menu() : nullptr;

@@ -119,6 +119,18 @@ ViewController::ViewController(AppDelegate *owner, QWidget *parent) : QWidget(pa
 ViewController::~ViewController()
 {
     unregisterDeviceNotifications();
+    if (ConnectedSenders::delegate() == this)
+        ConnectedSenders::setDelegate(nullptr);
+}
+
+void ViewController::didConnectToClient(const RecordDevice &)
+{
+    deviceListsChanged();
+}
+
+void ViewController::didDisconnectToClient(const RecordDevice &, const MaybeError &)
+{
+    deviceListsChanged();
 }
 
 // --- views ---
@@ -242,6 +254,8 @@ void ViewController::initViews()
     setIOSDevices(DeviceSources::shared().cables());
     // 14. Every control in line with the mask.
     setRecodeType(m_recodeType);
+    // The receiver reports its senders to this controller.
+    ConnectedSenders::setDelegate(this);
     // 17. The mirroring receiver, once: a second run must not rebind its port and drop open senders.
     if (!m_didStartAirplay && DeviceSources::shared().startReceiver) {
         const QString name = QStringLiteral("%1 (%2)").arg(QGuiApplication::applicationDisplayName(),

@@ -12,6 +12,7 @@
 // The status item and the hot keys reach the controller only through statusHander(); the status item
 // follows the mask through recodeTypeChanged. Main thread only.
 #include "services/contracts/Recorder.h"
+#include "services/devices/ConnectedSenders.h"
 #include "app/RecordingCompletion.h"
 #include "app/RecordingState.h"
 #include "app/WindowFactories.h"
@@ -39,7 +40,7 @@ class BasePopView;
 class ExportProgressPanel;
 class SRMenuView;
 
-class ViewController : public QWidget {
+class ViewController : public QWidget, public ConnectedSendersDelegate {
     Q_OBJECT
 public:
     // The shared instance, once the views are set up; nullptr before.
@@ -60,6 +61,7 @@ public:
     std::function<bool(const QString &question)> askToDrop; // modal "Note" with "YES"/"NO"
     std::function<void()> hideSchedulingWindow;
     std::function<QString()> modelName;        // the machine's model name
+    std::function<void()> refreshDeviceLists;  // hands the device lists to the status item again
     std::function<void(const QString &event, const QVariantMap &properties)> postUsageEvent; // any thread
     struct SoundRecording {
         std::function<void()> start; // starts the sound-only recording (sets bit 8)
@@ -119,6 +121,11 @@ public:
     void openRecentRecordFile(const QString &path);
     void clearAllProjectAction();
 
+    // The receiver's reports (ConnectedSenders): a sender's session is ready, or its connection ended. Both
+    // refresh the device lists and every control that follows them.
+    void didConnectToClient(const RecordDevice &sender) override;
+    void didDisconnectToClient(const RecordDevice &sender, const MaybeError &error) override;
+
     // The program is ending: finishes every running recording; done runs once the mask is 0 (or at once
     // when it is). From then on a result is saved and listed, and nothing opens (no player, no main
     // window, no message).
@@ -147,8 +154,6 @@ public:
 
 signals:
     void recodeTypeChanged(int mask);
-    // The cabled devices changed (the status item lists them).
-    void iOSDevicesChanged(const QList<RecordDevice> &cables);
 
 private:
     void buildViews();
