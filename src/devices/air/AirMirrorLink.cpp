@@ -3,6 +3,9 @@
 #include "devices/air/AirSoundSegments.h"
 #include "platform/core/Dispatch.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 namespace zv {
 
 namespace {
@@ -16,6 +19,8 @@ AirSoundFormat formatOf(const DeviceControl &control)
     f.frameSize = int(control.a_frame_size);
     return f;
 }
+
+const QEvent::Type kFrameEvent = QEvent::Type(QEvent::registerEventType());
 
 } // namespace
 
@@ -119,25 +124,28 @@ void AirMirrorLink::frameArrived(const PixelBuffer &buffer)
         post = !s.framePosted;
         s.framePosted = true;
     }
+    // One event waits at a time, however fast frames come: it reads the newest when it runs. The inbox
+    // lives until the link goes, which is after its handlers were cleared.
     if (post)
-        postFrame();
+        QCoreApplication::postEvent(&m_inbox, new QEvent(kFrameEvent));
 }
 
-void AirMirrorLink::postFrame()
+bool AirMirrorLink::Inbox::event(QEvent *event)
 {
-    // One event waits at a time, however fast frames come: it reads the newest when it runs.
-    std::weak_ptr<Shared> weak = m_shared;
-    Dispatch::main([weak] {
-        auto shared = weak.lock();
-        if (!shared)
-            return;
-        {
-            std::lock_guard lock(shared->frameMutex);
-            shared->framePosted = false;
-        }
-        if (!shared->closed && shared->link->m_events.frame)
-            shared->link->m_events.frame();
-    });
+    if (event->type() != kFrameEvent)
+        return QObject::event(event);
+    m_link.frameEvent();
+    return true;
+}
+
+void AirMirrorLink::frameEvent()
+{
+    {
+        std::lock_guard lock(m_shared->frameMutex);
+        m_shared->framePosted = false;
+    }
+    if (!m_shared->closed && m_events.frame)
+        m_events.frame();
 }
 
 void AirMirrorLink::soundPacket(const QByteArray &pcm)

@@ -21,6 +21,8 @@
 #include "devices/air/AirSoundPlayback.h"
 #include "engine/BufferObject.h"
 
+#include <QObject>
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -71,6 +73,18 @@ public:
     bool stopRender() const { return m_shared->stopRender.load(); }
 
 private:
+    // Takes the frame events to the main thread: an empty event posted to it, the frame handed over under
+    // the frame lock (so that thread checkers see the hand-over, which Qt's own queue hides from them).
+    class Inbox : public QObject {
+    public:
+        explicit Inbox(AirMirrorLink &link) : m_link(link) {}
+        bool event(QEvent *event) override;
+
+    private:
+        AirMirrorLink &m_link;
+    };
+    void frameEvent();
+
     // What the handlers reach; they hold it weakly, and the main-thread events check it is still there.
     struct Shared {
         AirMirrorLink *link = nullptr;
@@ -80,12 +94,12 @@ private:
         bool framePosted = false; // a frame event waits on the main queue
         bool closed = false;      // main thread: the link let the session go; no event reaches the window
     };
-    void postFrame();
 
     AirSoundPlayback &m_playback;
     AirSoundSegments &m_segments;
     Events m_events;
     std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
+    Inbox m_inbox{*this};
     std::shared_ptr<AirDevice> m_device;
     std::shared_ptr<DeviceControl> m_control;
     std::function<void(DeviceControl &, bool)> m_previousConnect;

@@ -139,10 +139,18 @@ AirSoundPlayback::AirSoundPlayback(AirSoundOutputMaker maker, std::function<doub
 {
     m_state->maker = std::move(maker);
     m_state->clock = std::move(clock);
+    if (!background) {
+        m_makers = std::make_unique<SerialQueue>("com.caldrith.audioplay");
+        background = [queue = m_makers.get()](Task task) { queue->async(std::move(task)); };
+    }
     m_state->background = std::move(background);
 }
 
-AirSoundPlayback::~AirSoundPlayback() { close(); }
+AirSoundPlayback::~AirSoundPlayback()
+{
+    close();
+    m_makers.reset(); // its tasks are done (close waited for them); the thread ends
+}
 
 void AirSoundPlayback::State::setUpLocked(const std::shared_ptr<State> &self)
 {

@@ -7,8 +7,9 @@
 // Set-up and stop follow the session's sound stream: a start (re)starts playback with a new, empty
 // queue, a stop ends it and drops what waits; a packet of a stream whose start the window did not see
 // sets playback up too. A format without a rate, channels or packet length is never played. The output
-// is made on a background queue, since opening it waits for the sound server; a set-up that a stop or a
-// newer set-up overtook while its output was being made throws that output away.
+// is made on a queue of the playback's own ("com.caldrith.audioplay"), since opening it waits for the
+// sound server; a set-up that a stop or a newer set-up overtook while its output was being made throws
+// that output away.
 //
 // The sound switch and the slider of the window set the gain of what is played (not of what is
 // recorded): 0 is silence. When no output can be made (no sound server) nothing is queued until the
@@ -57,8 +58,10 @@ public:
     // Monotonic seconds (any thread).
     static double steadySeconds();
 
+    // `background` runs the making of an output later, on another thread (never inline); by default the
+    // playback's own serial queue.
     explicit AirSoundPlayback(AirSoundOutputMaker maker = standardOutput(), std::function<double()> clock = steadySeconds,
-                              std::function<void(Task)> background = [](Task t) { Dispatch::global(std::move(t)); });
+                              std::function<void(Task)> background = {});
     ~AirSoundPlayback();
     AirSoundPlayback(const AirSoundPlayback &) = delete;
     AirSoundPlayback &operator=(const AirSoundPlayback &) = delete;
@@ -93,6 +96,7 @@ public:
 private:
     struct State;
     std::shared_ptr<State> m_state;
+    std::unique_ptr<SerialQueue> m_makers; // the default background
 };
 
 } // namespace zv
