@@ -4,6 +4,8 @@
 #include "devices/air/AirDeviceWindowModel.h"
 
 #include "services/contracts/RecordKind.h"
+#include "support/EventLoop.h"
+#include "support/MediaFixtures.h"
 #include "ui/alerts/ErrorAlertLayout.h"
 
 #include <QCoreApplication>
@@ -14,6 +16,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace zv {
 namespace {
@@ -147,7 +151,8 @@ protected:
         dir = std::make_unique<QTemporaryDir>();
         view.clock = &clock;
         AirDeviceWindowModel::Options options;
-        options.parts = parts.make();
+        options.parts = realParts ? AirRecordingParts::standard() : parts.make();
+
         options.output = [](const AirSoundFormat &, AirSoundFill) { return nullptr; };
         options.videoFolder = dir->path();
         model = std::make_unique<AirDeviceWindowModel>(view, std::move(options));
@@ -212,6 +217,7 @@ protected:
         SetUp();
     }
 
+    bool realParts = false;
     VirtualMainClock clock;
     std::unique_ptr<QTemporaryDir> dir;
     View view;
@@ -515,6 +521,114 @@ TEST_F(AirDeviceWindowModelTest, BarsFollowThePointerAndHideThreeSecondsAfterItI
     EXPECT_TRUE(model->look().barsShown) << "a movement restarts the 3 s";
     advance(0.2);
     EXPECT_FALSE(model->look().barsShown);
+}
+
+// A picture of one colour, as the receiver's decoder hands it over (BGRA).
+PixelBuffer solid(QColor colour, QSize size = {320, 240})
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(colour);
+    return PixelBuffer::fromImage(image);
+}
+
+// 1/12 s of a 440 Hz sine, 16-bit stereo at 44100 Hz, continuing from `frame`.
+QByteArray tone12th(int &frame)
+{
+    QByteArray pcm(3675 * 4, '\0');
+    auto *s = reinterpret_cast<std::int16_t *>(pcm.data());
+    for (int i = 0; i < 3675; ++i, ++frame)
+        s[2 * i] = s[2 * i + 1] = std::int16_t(9000 * std::sin(2 * M_PI * 440 * frame / 44100.0));
+    return pcm;
+}
+
+// The first channel between two times: its level and its pitch (rising zero crossings a second).
+struct Stretch {
+    double rms = 0, hz = 0;
+};
+Stretch between(const test::DecodedSound &sound, double from, double to)
+{
+    double sum = 0;
+    int crossings = 0;
+    std::size_t n = 0;
+    const std::size_t c = std::size_t(sound.channels);
+    for (std::size_t i = std::size_t(from * sound.rate) * c; i < std::size_t(to * sound.rate) * c && i < sound.samples.size();
+         i += c, ++n) {
+        sum += double(sound.samples[i]) * sound.samples[i];
+        crossings += i >= c && sound.samples[i - c] < 0 && sound.samples[i] >= 0;
+    }
+    return n ? Stretch{std::sqrt(sum / double(n)), crossings * double(sound.rate) / double(n)} : Stretch{};
+}
+
+TEST_F(AirDeviceWindowModelTest, RealWritersGiveOneMovieWithThePictureAndEachStretchOfSoundAtItsTime)
+{
+    fresh([&] { realParts = true; });
+    model->link().connectEvent(true);
+    model->link().frameArrived(solid(Qt::red));
+    settle();
+    model->link().soundStreamEvent(true, kSound);
+    record();
+    // 3 s: red then blue; the sound runs for the first second and the last, silent in between.
+    int toneFrame = 0;
+    for (int tick = 0; tick < 36; ++tick) {
+        if (tick == 18)
+            model->link().frameArrived(solid(Qt::blue));
+        if (tick == 12)
+            model->link().soundStreamEvent(false, {});
+        if (tick == 24)
+            model->link().soundStreamEvent(true, kSound);
+        if (tick < 12 || tick >= 24)
+            model->link().soundPacket(tone12th(toneFrame));
+        advance(1.0 / 12);
+    }
+    model->recordAction();
+    ASSERT_TRUE(test::waitUntil([&] { return result.calls == 1; }, 60));
+    EXPECT_FALSE(result.error) << result.error->toString().toStdString();
+    ASSERT_TRUE(result.video.endsWith("-final.mp4"));
+    EXPECT_EQ(files(), QStringList{QFileInfo(result.video).fileName()}) << "no raw movie, segment or mix is left";
+    const test::MovieStreams m = test::probeMovie(result.video);
+    EXPECT_TRUE(m.h264);
+    EXPECT_TRUE(m.aac);
+    EXPECT_EQ(QSize(m.width, m.height), QSize(320, 240));
+    EXPECT_NEAR(m.seconds, 3.0, 0.2);
+    const test::DecodedSound sound = test::decodeSound(result.video);
+    const Stretch first = between(sound, 0.2, 0.8), gap = between(sound, 1.2, 1.8), last = between(sound, 2.2, 2.8);
+    EXPECT_GT(first.rms, 0.1);
+    EXPECT_NEAR(first.hz, 440, 10);
+    EXPECT_LT(gap.rms, 0.01) << "the stream's pause is silence at its time";
+    EXPECT_GT(last.rms, 0.1);
+    EXPECT_NEAR(last.hz, 440, 10);
+}
+
+TEST(AirRecordingParts, MixThatFailsKeepsTheSegmentsAndOneThatWorksRemovesThem)
+{
+    QTemporaryDir dir;
+    const QString broken = dir.filePath("A-1-0.wav"), good = dir.filePath("B-1-0.wav");
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("RIFF and nothing a reader can use");
+    }
+    ASSERT_FALSE(test::makeTone(good, 1.0, 440, 44100));
+    const AirRecordingParts parts = AirRecordingParts::standard();
+    struct Row {
+        QString segment;
+        bool fails;
+    };
+    for (const Row &r : {Row{broken, true}, Row{good, false}}) {
+        QString path;
+        MaybeError error;
+        bool done = false;
+        parts.mix({AudioSegmentInfo{r.segment, 0.5, 1.5}}, [&](const QString &p, const MaybeError &e) {
+            path = p;
+            error = e;
+            done = true;
+        });
+        ASSERT_TRUE(test::waitUntil([&] { return done; }, 30));
+        EXPECT_EQ(path, airMixPath(r.segment));
+        EXPECT_EQ(bool(error), r.fails);
+        EXPECT_EQ(QFileInfo::exists(r.segment), r.fails) << "the segment stays until the track holds its sound";
+        EXPECT_EQ(QFileInfo::exists(path), !r.fails);
+    }
 }
 
 } // namespace

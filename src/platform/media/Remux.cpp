@@ -59,6 +59,17 @@ MaybeError advance(Source &s)
             s.done = true;
             return std::nullopt;
         }
+        // A fragmented recording read back gives its samples no duration. The muxer takes each one's from
+        // the next sample, but the last one's from the packet: without it, a picture held still until the
+        // stop would be stretched by however the muxer guesses (up to a second), so it lasts one frame.
+        if (s.next->duration <= 0 && s.stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+            // The rate the stream was written at; the average that probing works out is no better than
+            // the durations it lacks.
+            const AVRational rate = s.stream->r_frame_rate;
+            if (rate.num > 0 && rate.den > 0)
+                s.next->duration = av_rescale_q(1, av_inv_q(rate), s.stream->time_base);
+        }
+
         s.hasNext = true;
         return std::nullopt;
     }
