@@ -83,6 +83,9 @@ PlayWindow::PlayWindow() : QWidget(nullptr)
 PlayWindow::~PlayWindow()
 {
     tearDown();
+    // The export panel filters the bar's and the window's events: it goes while both are still whole,
+    // before QWidget's destructor takes the children down (and sends their last events).
+    delete PlaySettingPanel::of(this);
 }
 
 // --- loading ----------------------------------------------------------------------------------------------

@@ -86,9 +86,9 @@ PlaySettingPanel *PlaySettingPanel::attach(PlayWindow *window) { return new Play
 
 PlaySettingPanel *PlaySettingPanel::of(const PlayWindow *window) { return window->findChild<PlaySettingPanel *>(); }
 
-PlaySettingPanel::PlaySettingPanel(PlayWindow *window) : QObject(window), m_window(window)
+PlaySettingPanel::PlaySettingPanel(PlayWindow *window) : QObject(window), m_window(window), m_bar(window->settingCV())
 {
-    QWidget *bar = window->settingCV();
+    QWidget *bar = m_bar;
     // Black at half opacity with rounded corners, under everything else in the bar.
     m_settingBG = new QWidget(bar);
     m_settingBG->setAttribute(Qt::WA_StyledBackground);
@@ -157,6 +157,12 @@ PlaySettingPanel::PlaySettingPanel(PlayWindow *window) : QObject(window), m_wind
     m_sizeAlertLbl->setGeometry(220, 10, 200, 22);
 }
 
+PlaySettingPanel::~PlaySettingPanel()
+{
+    m_bar->removeEventFilter(this);
+    m_window->removeEventFilter(this);
+}
+
 bool PlaySettingPanel::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window && m_converting) {
@@ -170,7 +176,7 @@ bool PlaySettingPanel::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    if (watched == m_window->settingCV() && event->type() == QEvent::Resize)
+    if (watched == m_bar && event->type() == QEvent::Resize)
         layoutBar();
     return QObject::eventFilter(watched, event);
 }

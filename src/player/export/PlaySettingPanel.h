@@ -40,6 +40,7 @@ public:
     static void setSaveChooser(SaveChooser chooser);
 
     static PlaySettingPanel *attach(PlayWindow *window);
+    ~PlaySettingPanel() override;
     static PlaySettingPanel *of(const PlayWindow *window);
 
     // Sound: the state flips the mute button's state and image (and the engine's mute flag).
@@ -102,6 +103,7 @@ private:
     void applyVolume();
 
     PlayWindow *m_window;
+    QWidget *m_bar; // the window's settingCV, whose resizes lay the bar out
     PlayVolume m_volume;
     QWidget *m_settingBG = nullptr;
     ProgressView *m_volumePV = nullptr;
