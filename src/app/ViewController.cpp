@@ -18,6 +18,7 @@
 #include "ui/alerts/ExportProgressPanel.h"
 #include "ui/menus/BasePopView.h"
 #include "ui/base/KitImages.h"
+#include "ui/base/KitPalette.h"
 
 #include <QAction>
 #include <QApplication>
@@ -45,14 +46,12 @@ constexpr int kCardHeight = 196;
 
 QString buttonStyle()
 {
-    // The launch buttons in the accent colour; dimmed while disabled.
-    const QColor accent = colorWithHexString(QStringLiteral("#3B99FC"));
-    QColor dim = accent;
-    dim.setAlphaF(0.35);
+    // The launch buttons in the strong accent (white text on it reads at 4.9:1); grey while disabled, so
+    // that a launcher without its window never looks half-enabled.
     return QStringLiteral("QPushButton { background: %1; color: #FFFFFF; border: none; border-radius: 16px;"
                           " font-size: 14px; font-weight: bold; }"
-                          "QPushButton:disabled { background: %2; color: rgba(255,255,255,120); }")
-        .arg(accent.name(), dim.name(QColor::HexArgb));
+                          "QPushButton:disabled { background: #3A3A3C; color: rgba(255,255,255,90); }")
+        .arg(colorWithHexString(QString::fromLatin1(kit::kKitStrongAccent)).name());
 }
 
 void post(const ViewController *vc, const char *event, QVariantMap properties)
@@ -504,7 +503,7 @@ void ViewController::iOSRecod()
     }
     if (showBubble)
         showBubble(capable ? localized("iOS device is not detected, please\ncheck the WiFi/USB connection.")
-                           : localized("The Mac device is not supported."),
+                           : localized("This computer cannot record iOS devices on a cable."),
                    iOSDeviceBtn);
 }
 

@@ -419,18 +419,16 @@ void PlaySettingPanel::processWithGIFUrl(const QString &path)
 void PlaySettingPanel::beginProgress(const QString &title)
 {
     ExportProgressPanel *panel = ExportProgressPanel::panel();
-    panel->setParent(m_window, Qt::Sheet);
-    panel->setWindowModality(Qt::WindowModal);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setTitleString(title);
     m_panel = panel;
-    panel->show();
+    panel->beginSheetModalForWindow(m_window);
 }
 
 void PlaySettingPanel::finishExport(const QString &path, const MaybeError &error, double revealDelay)
 {
     if (m_panel) {
-        m_panel->hide();
+        m_panel->endSheet();
         m_panel->close();
     }
     if (error) {
