@@ -5,6 +5,7 @@
 #include "player/FileReveal.h"
 #include "player/PlayWindow.h"
 #include "player/export/Mp4Export.h"
+#include "player/gif/GifEstimate.h"
 #include "player/gif/GifExport.h"
 #include "player/gif/GifSizes.h"
 #include "player/gif/VideoDecoder.h"
@@ -312,9 +313,24 @@ QSize PlaySettingPanel::chosenGifSize() const
 
 void PlaySettingPanel::updateGIFSize()
 {
-    const float duration = VideoDecoder::decoderWithVideoPath(m_window->fileURL())->duration();
-    m_sizeAlertLbl->setText(gif::estimateText(gif::frameCount(duration), chosenGifSize()));
     m_sizeAlertLbl->move(m_customCV->isVisibleTo(m_qualityCV) ? 330 : 220, m_sizeAlertLbl->y());
+    const QSize size = chosenGifSize();
+    if (const auto known = m_estimates.constFind(size); known != m_estimates.cend()) {
+        m_sizeAlertLbl->setText(known.value() < 0 ? QString() : gif::estimateText(known.value()));
+        return;
+    }
+    // A few frames are made at this size to learn it; the latest size asked for is the one shown.
+    m_sizeAlertLbl->setText(localized("Estimating the size..."));
+    const quint64 asked = ++m_estimateAsked;
+    const float duration = VideoDecoder::decoderWithVideoPath(m_window->fileURL())->duration();
+    gif::GifEstimate::start(m_window->fileURL(), size, gif::frameCount(duration),
+                            [self = QPointer(this), size, asked](std::int64_t bytes) {
+                                if (!self)
+                                    return;
+                                self->m_estimates.insert(size, bytes);
+                                if (asked == self->m_estimateAsked)
+                                    self->updateGIFSize();
+                            });
 }
 
 void PlaySettingPanel::qualityAction()

@@ -12,6 +12,7 @@
 #include "player/PlayVolume.h"
 #include "ui/alerts/ExportProgressPanel.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -121,6 +122,8 @@ private:
     QLabel *m_sizeAlertLbl = nullptr;
     QPointer<ExportProgressPanel> m_panel;
     QSize m_filledFor;
+    QHash<QSize, std::int64_t> m_estimates; // bytes of a GIF of the movie at each size asked for (-1: none)
+    quint64 m_estimateAsked = 0;
     bool m_converting = false;
 };
 
