@@ -99,7 +99,10 @@ protected:
             QDir().mkpath(folder);
             shot.save(QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
         }
-        EXPECT_FALSE(test::textsSeen(window).empty()) << name << ": no text found";
+        const std::vector<QString> texts = test::textsSeen(window);
+        EXPECT_FALSE(texts.empty()) << name << ": no text found";
+        for (const QString &text : texts)
+            EXPECT_TRUE(test::foreignWords(text).isEmpty()) << name << ": \"" << text.toStdString() << "\"";
         for (const test::LookFinding &f : test::checkLook(window, shot))
             ADD_FAILURE() << name << ": " << f;
     }
@@ -238,9 +241,12 @@ TEST_F(Look, AlertsAndBubbles)
 {
     MainWindow *window = s_delegate->window;
     window->show();
-    window->activateWindow();
-    // A bubble goes away when the program loses the focus: it is shown over the active main window.
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // A bubble goes away when the program loses the focus: it is shown over the active main window. (With
+    // no window manager the focus moves only on request, so it is asked for until it came.)
+    ASSERT_TRUE(test::waitUntil([&] {
+        window->activateWindow();
+        return window->isActiveWindow();
+    }, 10));
     AlertWindow *bubble = AlertWindow::window();
     bubble->setAlertString(QStringLiteral("iOS device is not detected, please\ncheck the WiFi/USB connection."));
     bubble->showForView(s_delegate->viewController);

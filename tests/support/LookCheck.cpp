@@ -298,7 +298,29 @@ std::vector<QString> textsSeen(QWidget *window)
     std::vector<QString> out;
     for (const ShownText &shown : shownTexts(window))
         out.push_back(shown.text);
+    QList<QWidget *> widgets = window->findChildren<QWidget *>();
+    widgets.prepend(window);
+    for (QWidget *w : widgets)
+        if (!w->toolTip().isEmpty())
+            out.push_back(w->toolTip());
+    if (!window->windowTitle().isEmpty())
+        out.push_back(window->windowTitle());
     return out;
+}
+
+QStringList foreignWords(const QString &text)
+{
+    // "Mac" also catches "MacBook"; "macOS" is caught whatever its case.
+    const struct { const char *word; Qt::CaseSensitivity cs; } words[] = {
+        {"Finder", Qt::CaseInsensitive}, {"Mac", Qt::CaseSensitive}, {"macOS", Qt::CaseInsensitive},
+        {"⌘", Qt::CaseSensitive},        {"⌥", Qt::CaseSensitive},  {"⌃", Qt::CaseSensitive},
+        {"download", Qt::CaseInsensitive},
+    };
+    QStringList found;
+    for (const auto &w : words)
+        if (text.contains(QString::fromUtf8(w.word), w.cs))
+            found << QString::fromUtf8(w.word);
+    return found;
 }
 
 } // namespace zv::test

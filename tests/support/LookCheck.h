@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <ostream>
 #include <vector>
@@ -39,7 +40,12 @@ QImage shootWindow(QWidget *window);
 // Every finding about the visible texts of `window`, read from `shot` (shootWindow of it).
 std::vector<LookFinding> checkLook(QWidget *window, const QImage &shot);
 
-// The texts checkLook found, to check that a window was looked at at all (and which texts it has).
+// The texts checkLook found, to check that a window was looked at at all (and which texts it has), with
+// the tool tips and the window title.
 std::vector<QString> textsSeen(QWidget *window);
+
+// The words of another desktop in a text a user reads: the Finder, a Mac, its modifier glyphs (⌘ ⌥ ⌃),
+// downloads. Empty when there are none.
+QStringList foreignWords(const QString &text);
 
 } // namespace zv::test
