@@ -22,6 +22,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDebug>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMenu>
@@ -74,9 +75,9 @@ ViewController::ViewController(AppDelegate *owner, QWidget *parent) : QWidget(pa
     hooks.combine = [this](const QString &video, const QString &sound, RecordingCompletion::JoinDone done) {
         combineVideo(video, sound, std::move(done));
     };
-    hooks.playWindowWithFile = [](const QString &file) -> std::shared_ptr<Player> {
+    hooks.playWindowWithFile = [this](const QString &file) -> std::shared_ptr<Player> {
         const auto &factory = WindowFactories::shared().playWindowWithFile;
-        return factory ? factory(file) : nullptr;
+        return factory && !m_quitting ? factory(file) : nullptr;
     };
     hooks.appendRecent = [this](const QString &path) {
         appendRecent(path);
@@ -85,7 +86,9 @@ ViewController::ViewController(AppDelegate *owner, QWidget *parent) : QWidget(pa
     hooks.restoreMainWindow = [this] { restoreMainWindow(); };
     hooks.clearKind = [this](int kind) { clearKind(kind); };
     hooks.showMessage = [this](const QString &text) {
-        if (showMessage)
+        if (m_quitting)
+            qInfo().noquote() << "not shown while quitting:" << text;
+        else if (showMessage)
             showMessage(text);
     };
     m_completion = std::make_unique<RecordingCompletion>(std::move(hooks));
@@ -112,7 +115,25 @@ ViewController::ViewController(AppDelegate *owner, QWidget *parent) : QWidget(pa
     buildViews();
 }
 
-ViewController::~ViewController() = default;
+ViewController::~ViewController()
+{
+    if (ConnectedSenders::delegate() == this)
+        ConnectedSenders::setDelegate(nullptr);
+}
+
+void ViewController::didConnectToClient(const RecordDevice &sender)
+{
+    Q_UNUSED(sender);
+    if (refreshDeviceLists)
+        refreshDeviceLists();
+    setRecodeType(m_recodeType);
+}
+
+void ViewController::didDisconnectToClient(const RecordDevice &sender, const MaybeError &error)
+{
+    Q_UNUSED(error);
+    didConnectToClient(sender);
+}
 
 // --- views ---
 
@@ -232,6 +253,8 @@ void ViewController::initViews()
     audioRecordTimeLbl->setText(QStringLiteral("00:00:00"));
     // 14. Every control in line with the mask.
     setRecodeType(m_recodeType);
+    // The receiver reports its senders to this controller.
+    ConnectedSenders::setDelegate(this);
     // 17. The mirroring receiver, once: a second run must not rebind its port and drop open senders.
     if (!m_didStartAirplay && DeviceSources::shared().startReceiver) {
         const QString name = QStringLiteral("%1 (%2)").arg(QGuiApplication::applicationDisplayName(),
@@ -369,6 +392,8 @@ void ViewController::miniaturizeMainWindow()
 
 void ViewController::restoreMainWindow()
 {
+    if (m_quitting)
+        return;
     if (auto *w = MainWindow::shared()) {
         w->setIsMiniaturized(false);
         w->activateWindow();
@@ -380,7 +405,7 @@ void ViewController::restoreMainWindow()
 void ViewController::launch(int kind, std::shared_ptr<Recorder> &slot, const WindowFactories::RecorderFactory &factory,
                             const RecordDevice *device)
 {
-    if ((m_recodeType & kind) || !factory)
+    if ((m_recodeType & kind) || !factory || m_quitting)
         return;
     setRecodeType(m_recodeType | kind);
     std::shared_ptr<Recorder> window = factory();
@@ -509,7 +534,7 @@ void ViewController::iOSRecod()
 
 void ViewController::startSoundRecording()
 {
-    if ((m_recodeType & kRecordKindSoundOnly) || !soundRecording.start)
+    if ((m_recodeType & kRecordKindSoundOnly) || !soundRecording.start || m_quitting)
         return;
     soundRecording.start();
 }
@@ -717,6 +742,7 @@ void ViewController::clearAllProjectAction()
 
 void ViewController::finishAllRecordings(std::function<void()> done)
 {
+    m_quitting = true;
     if (m_recodeType == 0) {
         done();
         return;

@@ -12,6 +12,7 @@
 // The status item and the hot keys reach the controller only through statusHander(); the status item
 // follows the mask through recodeTypeChanged. Main thread only.
 #include "services/contracts/Recorder.h"
+#include "services/devices/ConnectedSenders.h"
 #include "app/RecordingCompletion.h"
 #include "app/RecordingState.h"
 #include "app/WindowFactories.h"
@@ -38,7 +39,7 @@ class BasePopView;
 class ExportProgressPanel;
 class SRMenuView;
 
-class ViewController : public QWidget {
+class ViewController : public QWidget, public ConnectedSendersDelegate {
     Q_OBJECT
 public:
     // The shared instance, once the views are set up; nullptr before.
@@ -59,6 +60,7 @@ public:
     std::function<bool(const QString &question)> askToDrop; // modal "Note" with "YES"/"NO"
     std::function<void()> hideSchedulingWindow;
     std::function<QString()> modelName;        // the machine's model name
+    std::function<void()> refreshDeviceLists;  // hands the device lists to the status item again
     std::function<void(const QString &event, const QVariantMap &properties)> postUsageEvent; // any thread
     struct SoundRecording {
         std::function<void()> start; // starts the sound-only recording (sets bit 8)
@@ -111,8 +113,16 @@ public:
     void openRecentRecordFile(const QString &path);
     void clearAllProjectAction();
 
-    // Finishes every running recording; done runs once the mask is 0 (or at once when it is).
+    // The receiver's reports (ConnectedSenders): a sender's session is ready, or its connection ended. Both
+    // refresh the device lists and every control that follows them.
+    void didConnectToClient(const RecordDevice &sender) override;
+    void didDisconnectToClient(const RecordDevice &sender, const MaybeError &error) override;
+
+    // The program is ending: finishes every running recording; done runs once the mask is 0 (or at once
+    // when it is). From then on a result is saved and listed, and nothing opens (no player, no main
+    // window, no message).
     void finishAllRecordings(std::function<void()> done);
+    bool quitting() const { return m_quitting; }
 
     // The chosen device of the iOS card.
     RecordDevice iOSDevice, airDevice;
@@ -162,6 +172,7 @@ private:
     QPointer<ExportProgressPanel> m_progressPanel;
     QPointer<AlertWindow> m_alertWindow;
     std::function<void()> m_allFinished;
+    bool m_quitting = false;
 };
 
 } // namespace zv

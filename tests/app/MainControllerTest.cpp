@@ -2,6 +2,7 @@
 // the status requests, the launchers and their refusals, a screen recording's whole road through a real
 // join, Open Recent, the close button and finishing everything before a quit.
 #include "services/contracts/RecordKind.h"
+#include "services/devices/ConnectedSenders.h"
 #include "services/status/OTStatusBar.h"
 #include "app/AppDelegate.h"
 #include "app/DeviceSources.h"
@@ -115,6 +116,33 @@ TEST(MainController, TheMaskReachesTheWindowMenuAndSleepAssertion)
     }
     vc.setRecodeType(0);
     EXPECT_FALSE(GeneralSettings::defaults().disableSystemSleep());
+}
+
+TEST(MainController, TheReceiversReportsRefreshTheDeviceLists)
+{
+    struct Receiver final : ConnectedSenders {
+        QList<RecordDevice> open;
+        QList<RecordDevice> connectClients() const override { return open; }
+    } receiver;
+    ConnectedSenders::install(&receiver);
+    Shell shell;
+    EXPECT_EQ(ConnectedSenders::delegate(), shell.vc);
+    const RecordDevice pad{RecordDevice::Type::Air, "sender-7", "Ana's iPad"};
+    auto iOSEntries = [] {
+        QStringList out;
+        for (QAction *entry : OTStatusBar::statusBar().irMenuItem->menu()->actions())
+            out << entry->text();
+        return out;
+    };
+    receiver.open = shell.senders = {pad};
+    ConnectedSenders::reportConnected(pad);
+    EXPECT_TRUE(shell.vc->nIOSRMenuItem()->isEnabled());
+    EXPECT_EQ(iOSEntries(), QStringList({"[WiFi]Ana's iPad"}));
+    receiver.open = shell.senders = {};
+    ConnectedSenders::reportDisconnected(pad, std::nullopt);
+    EXPECT_FALSE(shell.vc->nIOSRMenuItem()->isEnabled());
+    EXPECT_TRUE(iOSEntries().isEmpty());
+    ConnectedSenders::install(nullptr);
 }
 
 TEST(MainController, StatusRequestsRunLaterAndSeeTheMaskAsItIsThen)
