@@ -3,6 +3,7 @@
 // is checked for its contrast against what is behind it (sampled from the picture) and for room in its
 // control (measured with the control's font). ZV_LOOK_SHOTS=<folder> keeps the pictures.
 #include "app/AppDelegate.h"
+#include "app/audio/AudioTabView.h"
 #include "app/MainWindow.h"
 #include "app/ViewController.h"
 #include "app/WindowFactories.h"
@@ -16,6 +17,7 @@
 #include "services/settings/GeneralSettingWindow.h"
 #include "services/status/MenuAlertWindow.h"
 #include "services/status/OTStatusBar.h"
+#include "services/status/StatusControlWindow.h"
 #include "services/timer/RecordTimerWindow.h"
 #include "support/EventLoop.h"
 #include "support/LookCheck.h"
@@ -37,6 +39,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -136,16 +139,47 @@ QString Look::s_clip;
 TEST_F(Look, MainWindowItsTabsAndItsMenus)
 {
     MainWindow *window = s_delegate->window;
+    ViewController *vc = s_delegate->viewController;
+    GeneralSettings::defaults().setLastEditFilePathArr(QStringList{s_clip});
+    vc->updateOpenRecentMenuItemStatus();
     check("main-video", window);
-    s_delegate->viewController->setSelectType(1, false);
+    vc->setSelectType(1, false);
     check("main-audio", window);
-    s_delegate->viewController->setSelectType(0, false);
+    // The tab's views hold the record button the controller knows (the view class has no meta object).
+    auto *audio = static_cast<AudioTabView *>(vc->audioRecordBtn->parentWidget());
+    checkOpened("main-audio-source-menu", [&] { audio->sourceBtn->click(); });
+    audio->sourceBtn->click();
+    vc->setSelectType(0, false);
     int i = 0;
+    const QPoint at = window->geometry().topLeft() + QPoint(20, 30);
     for (QAction *top : s_delegate->menu->actions()) {
-        if (top->menu())
-            checkMenu(qPrintable(QStringLiteral("main-menu-%1").arg(i++)), top->menu(), window->geometry().topLeft() + QPoint(20, 30));
+        if (!top->menu())
+            continue;
+        checkMenu(qPrintable(QStringLiteral("main-menu-%1").arg(i++)), top->menu(), at);
+        // And each submenu that has entries (Open Recent).
+        for (QAction *item : top->menu()->actions())
+            if (item->menu() && item->isEnabled() && !item->menu()->actions().isEmpty())
+                checkMenu(qPrintable(QStringLiteral("main-menu-%1-sub").arg(i)), item->menu(), at + QPoint(200, 0));
     }
     checkMenu("status-menu", OTStatusBar::statusBar().menu(), QPoint(1500, 40));
+    // The recording controls beside the tray while a screen recording runs.
+    StatusControlWindow *controls = OTStatusBar::statusBar().controlWindow();
+    controls->move(1500, 40);
+    OTStatusBar::statusBar().updateRecordTime(3725, 1);
+    check("status-controls", controls);
+    controls->hide();
+
+    // The question asked before dropping a recording that was left behind: a modal box.
+    bool seen = false;
+    QTimer::singleShot(300, [&] {
+        QWidget *box = QApplication::activeModalWidget();
+        check("main-drop-question", box);
+        seen = true;
+        if (auto *question = qobject_cast<QMessageBox *>(box))
+            question->reject();
+    });
+    vc->askToDrop(QStringLiteral("The recording of 12:00 was not finished. Drop it?"));
+    EXPECT_TRUE(seen);
 }
 
 TEST_F(Look, SettingsAndSchedulingWindows)
@@ -170,6 +204,12 @@ TEST_F(Look, SettingsAndSchedulingWindows)
     timer->setDurationControlOpened(true);
     timer->setIsVisible(true);
     check("scheduling", timer);
+    timer->setControlType(0); // a length of one's own: hours, minutes and seconds to choose
+    check("scheduling-custom", timer);
+    timer->hourPopView->itemAction();
+    ASSERT_TRUE(timer->hourPopView->popMenu() && test::waitUntil([&] { return timer->hourPopView->popMenu()->isVisible(); }, 5));
+    check("scheduling-hours-menu", timer->hourPopView->popMenu());
+    timer->hourPopView->reset();
     timer->setIsVisible(false);
 }
 
