@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -182,6 +183,23 @@ TEST(MainController, StatusRequestsRunLaterAndSeeTheMaskAsItIsThen)
     EXPECT_EQ(vc.recodeType(), kRecordKindSoundOnly);
     hander(kRecordKindSoundOnly, kStatusActionStop, {});
     EXPECT_TRUE(zv::test::waitUntil([&] { return vc.recodeType() == 0; }));
+}
+
+// Without the addresses of the outside services (the default) their items are off, "Check for Updates"
+// among them: an item that would do nothing is not offered.
+TEST(MainController, ItemsOfOutsideServicesAreOffWithoutAnAddress)
+{
+    Shell shell;
+    QStringList off;
+    for (QAction *top : shell.delegate.menu->actions())
+        if (top->menu())
+            for (QAction *item : top->menu()->actions())
+                if (!item->isSeparator() && !item->isEnabled())
+                    off << item->text();
+    for (const char *item : {"Check for Updates", "More Products", "FAQ", "Report a Bug", "Propose a New Feature",
+                             "General Questions"})
+        EXPECT_TRUE(off.contains(QString::fromLatin1(item))) << item;
+    EXPECT_FALSE(off.contains("Quit Zorvane"));
 }
 
 TEST(MainController, MainMenuPauseAndStopFollowTheScreenRecording)
