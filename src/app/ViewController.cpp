@@ -452,7 +452,8 @@ void ViewController::screenRecord()
             return;
         }
         if (self->showBubble)
-            self->showBubble(localized("Please go System Preferences to authorize\n%1 to record screen")
+            // On this desktop the screen can be read in an X11 session; there is no setting to grant.
+            self->showBubble(localized("%1 cannot read the screen:\nscreen recording needs an X11 session.")
                                  .arg(QGuiApplication::applicationDisplayName()),
                              self->screenRecodBtn);
     });

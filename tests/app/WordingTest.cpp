@@ -1,8 +1,8 @@
 // Every text the program shows speaks of this desktop: each English key of the string tables, as the
 // sources hand it to localized() (directly, through a choice between two literals, or through a table of
 // keys), is read from the source tree and checked against the words of another desktop: the Finder, a
-// Mac, its modifier glyphs, and downloads (nothing is downloaded here). The windows on the display are
-// checked for the same words by the look test.
+// Mac, its modifier glyphs, its System Preferences, and downloads (nothing is downloaded here). The
+// windows on the display are checked for the same words by the look test.
 #include "support/LookCheck.h"
 
 #include <QDirIterator>

@@ -314,7 +314,7 @@ QStringList foreignWords(const QString &text)
     const struct { const char *word; Qt::CaseSensitivity cs; } words[] = {
         {"Finder", Qt::CaseInsensitive}, {"Mac", Qt::CaseSensitive}, {"macOS", Qt::CaseInsensitive},
         {"⌘", Qt::CaseSensitive},        {"⌥", Qt::CaseSensitive},  {"⌃", Qt::CaseSensitive},
-        {"download", Qt::CaseInsensitive},
+        {"download", Qt::CaseInsensitive}, {"System Preferences", Qt::CaseInsensitive},
     };
     QStringList found;
     for (const auto &w : words)

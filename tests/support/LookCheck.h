@@ -45,7 +45,7 @@ std::vector<LookFinding> checkLook(QWidget *window, const QImage &shot);
 std::vector<QString> textsSeen(QWidget *window);
 
 // The words of another desktop in a text a user reads: the Finder, a Mac, its modifier glyphs (⌘ ⌥ ⌃),
-// downloads. Empty when there are none.
+// its System Preferences, downloads. Empty when there are none.
 QStringList foreignWords(const QString &text);
 
 } // namespace zv::test

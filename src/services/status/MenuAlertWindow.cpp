@@ -76,7 +76,7 @@ MenuAlertWindow::MenuAlertWindow()
 void MenuAlertWindow::reset()
 {
     hander = nullptr;
-    setAlertString(localized("Click the upper icon to stop recording"));
+    setAlertString(localized("Click the icon in the tray to stop recording"));
 }
 
 void MenuAlertWindow::setAlertString(const QString &text)
