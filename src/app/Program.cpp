@@ -1,8 +1,10 @@
 #include "app/Program.h"
 
 #include "app/AppDelegate.h"
+#include "app/CaptureDeviceSources.h"
 #include "app/Application.h"
 #include "app/WindowFactories.h"
+#include "platform/capture/TestCaptureDevice.h"
 #include "platform/core/Strings.h"
 #include "platform/desktop/SingleInstance.h"
 #include "ui/base/KitTheme.h"
@@ -25,6 +27,9 @@ bool startProgram(Application &app)
     // Before the first window: every window, menu and dialog of the process takes this look.
     kit::applyKitTheme();
     WindowFactories::registerBuiltWindows();
+    // The software devices the test environment asks for, before the lists are first read.
+    TestCaptureDevice::installFromEnvironment();
+    installCaptureDeviceSources();
     auto delegate = std::make_unique<AppDelegate>();
     delegate->applicationDidFinishLaunching();
     app.adoptProgram(std::move(delegate));

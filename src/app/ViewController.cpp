@@ -117,22 +117,19 @@ ViewController::ViewController(AppDelegate *owner, QWidget *parent) : QWidget(pa
 
 ViewController::~ViewController()
 {
+    unregisterDeviceNotifications();
     if (ConnectedSenders::delegate() == this)
         ConnectedSenders::setDelegate(nullptr);
 }
 
-void ViewController::didConnectToClient(const RecordDevice &sender)
+void ViewController::didConnectToClient(const RecordDevice &)
 {
-    Q_UNUSED(sender);
-    if (refreshDeviceLists)
-        refreshDeviceLists();
-    setRecodeType(m_recodeType);
+    deviceListsChanged();
 }
 
-void ViewController::didDisconnectToClient(const RecordDevice &sender, const MaybeError &error)
+void ViewController::didDisconnectToClient(const RecordDevice &, const MaybeError &)
 {
-    Q_UNUSED(error);
-    didConnectToClient(sender);
+    deviceListsChanged();
 }
 
 // --- views ---
@@ -251,6 +248,9 @@ void ViewController::initViews()
                                         .arg(deviceStatusView->width() / 2));
     // 11. The sound clock.
     audioRecordTimeLbl->setText(QStringLiteral("00:00:00"));
+    // 12. The device lists, and their changes from now on.
+    registerDeviceNotifications();
+    setIOSDevices(DeviceSources::shared().cables());
     // 14. Every control in line with the mask.
     setRecodeType(m_recodeType);
     // The receiver reports its senders to this controller.
@@ -481,6 +481,9 @@ void ViewController::m_iOSRecord(QAction *sender)
     } else {
         return;
     }
+    // The card's drop-down shows the device picked from the menu.
+    if (m_iOSChoice.choose(device))
+        showIOSChoice();
     iOSRecod();
 }
 

@@ -16,6 +16,7 @@
 #include "app/RecordingCompletion.h"
 #include "app/RecordingState.h"
 #include "app/WindowFactories.h"
+#include "services/devices/IOSDeviceChoice.h"
 
 #include <QPointer>
 #include <QVariantMap>
@@ -99,6 +100,13 @@ public:
     // The status item's handler: (kind, action, device), carried out 1/30 s later on the main queue.
     std::function<void(int kind, int action, const RecordDevice &device)> statusHander();
 
+    // The device lists (ViewController+iOS.cpp): observed as devices come and go; each change refreshes
+    // the iOS choice, its drop-down, the main menu's iOS submenu and the cards.
+    void registerDeviceNotifications();
+    void unregisterDeviceNotifications();
+    void deviceListsChanged();
+    void setIOSDevices(const QList<RecordDevice> &cables);
+
     // Whether this Mac-class machine can record a cabled iOS device (model-name rule).
     static bool enableiOSRecorder(const QString &modelName);
 
@@ -173,6 +181,9 @@ private:
     QPointer<AlertWindow> m_alertWindow;
     std::function<void()> m_allFinished;
     bool m_quitting = false;
+    void showIOSChoice();
+    IOSDeviceChoice m_iOSChoice;
+    std::vector<std::uint64_t> m_deviceObservers;
 };
 
 } // namespace zv
