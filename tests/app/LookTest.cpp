@@ -7,7 +7,11 @@
 #include "app/MainWindow.h"
 #include "app/ViewController.h"
 #include "app/WindowFactories.h"
+#include "devices/camera/CameraRecorderWindow.h"
+#include "devices/camera/DeviceCaptureEngine.h"
 #include "engine/GeneralSettings.h"
+#include "platform/capture/DeviceRegistry.h"
+#include "platform/capture/TestCaptureDevice.h"
 #include "platform/core/UserDefaults.h"
 #include "player/PlayWindow.h"
 #include "player/PromptAlertWindow.h"
@@ -275,6 +279,44 @@ TEST_F(Look, PlayerItsDialogsSheetsAndPrompt)
     if (auto *p = qobject_cast<PromptAlertWindow *>(prompt))
         p->noPromptAction();
     player->close();
+}
+
+// The camera window on the software test camera: its picture and bar, its settings menu, and the notice
+// it shows for a camera that cannot be opened.
+TEST_F(Look, CameraWindowItsMenuAndItsNotice)
+{
+    for (const bool opens : {true, false}) {
+        TestCaptureDevice::Options options;
+        options.openError = opens ? 0 : kCaptureDeviceDenied;
+        auto device = TestCaptureDevice::install(options);
+        DeviceLists lists = DeviceLists::machine(DeviceWindowKind::Camera);
+        const QString id = options.uniqueID;
+        lists.allVideoDevices = [id] {
+            std::vector<CaptureDevice> out;
+            if (auto d = DeviceRegistry::shared().device(id); d && d->connected)
+                out.push_back(*d);
+            return out;
+        };
+        lists.defaultVideoDevice = [lists]() -> std::optional<CaptureDevice> {
+            const auto all = lists.allVideoDevices();
+            return all.empty() ? std::nullopt : std::optional<CaptureDevice>(all.front());
+        };
+        const QString folder = s_dir->filePath(QStringLiteral("camera"));
+        CameraRecorderWindow *window = CameraRecorderWindow::window(lists, [folder] { return makeDeviceCaptureEngine(folder); });
+        window->start();
+        ASSERT_TRUE(test::waitUntil([&] { return window->isVisible(); }, 10));
+        test::spin(1.0);
+        check(opens ? "camera" : "camera-notice", window);
+        if (opens) {
+            window->settingAction();
+            ASSERT_TRUE(window->settingMenu() && test::waitUntil([&] { return window->settingMenu()->isVisible(); }, 5));
+            check("camera-settings-menu", window->settingMenu());
+            window->settingAction();
+        }
+        window->close();
+        delete window;
+        device->uninstall();
+    }
 }
 
 TEST_F(Look, AlertsAndBubbles)

@@ -131,7 +131,7 @@ TEST(ProgramLaunch, MainWindowShowsTheVideoTabSwitchesToAudioAndHidesOnClose)
     zv::test::waitUntil([&] {
         shot = screen->grabWindow(win).toImage().convertToFormat(QImage::Format_RGB32);
         return indicator(shot, shot.height()).has_value() && shot.height() > cardRow &&
-               runs(shot, cardRow, "#2C2C2E", 150).size() == 1 && runs(shot, cardRow, "#202021", 150).size() == 2;
+               runs(shot, cardRow, "#2C2C2E", 150).size() == 2 && runs(shot, cardRow, "#202021", 150).size() == 1;
     }, 60);
     if (qEnvironmentVariableIsSet("ZV_SAVE_SHOTS"))
         shot.save(qEnvironmentVariable("ZV_SAVE_SHOTS") + "/main-video.png");
@@ -142,19 +142,18 @@ TEST(ProgramLaunch, MainWindowShowsTheVideoTabSwitchesToAudioAndHidesOnClose)
     // The dark window background: black at 0.7 over the panel grey.
     EXPECT_TRUE(near(shot.pixel(4, top + 100), "#0F0F0F")) << std::hex << shot.pixel(4, top + 100);
 
-    // Three cards side by side with equal gaps; the camera card dimmed (no camera on the test machine, and
-    // no camera window in this build), the iOS card too (no device window in this build).
+    // Three cards side by side with equal gaps; the camera card dimmed (no camera on the test machine).
     const auto bright = runs(shot, cardRow, "#2C2C2E", 150);
-    ASSERT_EQ(bright.size(), 1u);
+    ASSERT_EQ(bright.size(), 2u);
     const auto dimmed = runs(shot, cardRow, "#202021", 150);
-    ASSERT_EQ(dimmed.size(), 2u);
+    ASSERT_EQ(dimmed.size(), 1u);
     const int gap = bright[0].first;
     EXPECT_EQ(bright[0].second, 180);
     EXPECT_EQ(dimmed[0].second, 180);
-    EXPECT_EQ(dimmed[1].second, 180);
+    EXPECT_EQ(bright[1].second, 180);
     EXPECT_EQ(dimmed[0].first, gap + 180 + gap);
-    EXPECT_EQ(dimmed[1].first, 3 * gap + 2 * 180);
-    EXPECT_EQ(dimmed[1].first + 180 + gap, 620);
+    EXPECT_EQ(bright[1].first, 3 * gap + 2 * 180);
+    EXPECT_EQ(bright[1].first + 180 + gap, 620);
 
     // The accent indicator sits under the first ("Video") of the two tab titles.
     const auto ind = indicator(shot, top + 64);
