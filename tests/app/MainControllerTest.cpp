@@ -290,12 +290,12 @@ TEST(MainController, LaunchRefusals)
     Shell shell;
     ViewController &vc = *shell.vc;
 
-    // Screen capture refused: a bubble naming the setting, no window, the mask untouched; a second
-    // click only takes the bubble away.
+    // Screen capture refused: a bubble saying what the screen needs (an X11 session), no window, the mask
+    // untouched; a second click only takes the bubble away.
     shell.allowScreen = false;
     vc.screenRecodBtn->click();
     ASSERT_EQ(shell.bubbles.size(), 1);
-    EXPECT_TRUE(shell.bubbles[0].contains("to record screen"));
+    EXPECT_TRUE(shell.bubbles[0].contains("X11 session"));
     EXPECT_TRUE(shell.made.empty());
     EXPECT_EQ(vc.recodeType(), 0);
     vc.screenRecord();
