@@ -2,6 +2,9 @@
 // Scaling and pixel-format conversion of PixelBuffers (libswscale), with the two ways of fitting a picture
 // into a frame of another size that the encoders offer.
 //
+// A same-size conversion of 32-bit BGRX/BGRA into YUV 4:2:0 (every image on its way to the encoder)
+// takes the faster loop of YuvConversion.h; everything else goes through libswscale.
+//
 // A FrameScaler keeps the conversion context of its last use, so that a stream of frames of one size is
 // converted without setting up anew. It is not thread-safe: give every thread its own scaler.
 #include "platform/media/PixelBuffer.h"
@@ -32,6 +35,8 @@ public:
     bool scaleInto(const PixelBuffer &source, uint8_t *const data[4], const int stride[4], int width,
                    int height, AVPixelFormat format, ScaleMode mode);
 
+    // Tags a YUV buffer with the colours our movies carry (BT.709, limited range), as scale() does.
+    static void tagMovieColours(PixelBuffer &buffer);
     // A black frame (limited-range black for YUV formats).
     static PixelBuffer black(int width, int height, AVPixelFormat format);
     // Where Fit draws a picture of size `picture` inside `frame`: scale s = the larger of the two side

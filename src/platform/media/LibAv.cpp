@@ -17,7 +17,7 @@ Error avError(const char *domain, const char *call, int status)
                  QStringLiteral("%1: %2").arg(QString::fromLatin1(call), QString::fromUtf8(text)));
 }
 
-InputPtr openInput(const QString &path, Error *error)
+InputPtr openInput(const QString &path, Error *error, Probe probe)
 {
     AVFormatContext *raw = nullptr;
     const QByteArray name = path.toUtf8();
@@ -30,6 +30,8 @@ InputPtr openInput(const QString &path, Error *error)
         return nullptr;
     }
     InputPtr input(raw);
+    if (probe == Probe::Headers)
+        return input;
     status = avformat_find_stream_info(input.get(), nullptr);
     if (status < 0) {
         if (error)
