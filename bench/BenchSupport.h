@@ -6,17 +6,23 @@
 // started with "--ours" and the work's arguments (it does that work and nothing else), the reference is
 // the ffmpeg tool. Process start therefore counts on both sides, and the kernel's accounting of each
 // finished process gives its CPU seconds and its peak memory, free of the benchmark's own material
-// making. The parent sleeps in wait4() while a side runs.
+// making (see measure()). The benchmark sleeps in waitpid() while a side runs.
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include "platform/core/Error.h"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <spawn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -43,33 +49,63 @@ struct Run {
     double peakMb = 0;
 };
 
+// A process's peak memory, as the kernel counts it, starts from what its parent held when it was started
+// (the parent's pages stay the new process's until it runs its program), and the benchmark itself holds
+// its material. So each side is started by a fresh, small copy of the benchmark's binary, "--measure
+// FILE program arguments...", which runs the side, waits for it and writes into FILE what the kernel
+// accounted for it. Every benchmark's main hands such a call to measure() first.
+inline bool isMeasuring(int argc, char **argv) { return argc > 3 && std::string(argv[1]) == "--measure"; }
+inline int measure(int, char **argv)
+{
+    const double start = now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execvp(argv[3], argv + 3);
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid)
+        return 1;
+    const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+                       + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    if (FILE *out = std::fopen(argv[2], "w")) {
+        std::fprintf(out, "%.6f %.6f %ld\n", now() - start, cpu, usage.ru_maxrss);
+        std::fclose(out);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
 // Runs the program to its end; exits the benchmark when it cannot be started or fails.
 inline Run runProcess(const QString &program, const QStringList &arguments)
 {
-    std::vector<std::string> args{program.toStdString()};
+    const QString result = QDir::temp().filePath(QStringLiteral("zorvane-bench-%1.run").arg(QCoreApplication::applicationPid()));
+    std::vector<std::string> args{QCoreApplication::applicationFilePath().toStdString(), "--measure",
+                                  result.toStdString(), program.toStdString()};
     for (const QString &a : arguments)
         args.push_back(a.toStdString());
     std::vector<char *> argv;
     for (std::string &a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    const double start = now();
     pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-        std::fprintf(stderr, "cannot start %s\n", argv[0]);
-        std::exit(1);
-    }
     int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s failed\n", qPrintable((QStringList(program) + arguments).join(QLatin1Char(0x20))));
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0 || waitpid(pid, &status, 0) != pid) {
+        std::fprintf(stderr, "cannot start %s\n", qPrintable(program));
         std::exit(1);
     }
     Run run;
-    run.wall = now() - start;
-    run.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-              + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    run.peakMb = double(usage.ru_maxrss) / 1024;
+    long peakKb = 0;
+    FILE *in = std::fopen(qPrintable(result), "r");
+    const bool read = in && std::fscanf(in, "%lf %lf %ld", &run.wall, &run.cpu, &peakKb) == 3;
+    if (in)
+        std::fclose(in);
+    std::remove(qPrintable(result));
+    if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s failed\n", qPrintable((QStringList(program) + arguments).join(QLatin1Char(0x20))));
+        std::exit(1);
+    }
+    run.peakMb = double(peakKb) / 1024;
     return run;
 }
 
@@ -158,6 +194,8 @@ inline double report(const char *name, const Measure &m, const Pairs &p)
 using EndHandler = std::function<void(const MaybeError &error)>;
 inline int awaitEnd(const char *what, const std::function<void(const EndHandler &ended)> &start)
 {
+    // As quiet as the reference is told to be (-loglevel error).
+    av_log_set_level(AV_LOG_ERROR);
     QEventLoop loop;
     bool ended = false;
     MaybeError error;

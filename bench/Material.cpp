@@ -25,7 +25,7 @@ const QRect kTerminal(1040, 70, 820, 470);
 const QRect kPlayer(1040, 580, 820, 470);
 constexpr int kTitle = 30;
 constexpr int kLine = 19;
-constexpr int kTypedLine = 24;
+constexpr int kTypedLine = 23; // the empty line in the middle of kCode
 const QRect kVideo = kPlayer.adjusted(10, kTitle + 4, -10, -10);
 
 QRect bodyOf(const QRect &window) { return window.adjusted(1, kTitle, -1, -1); }
@@ -40,11 +40,10 @@ const char *const kCode[] = {
     "{",
     "    if (!m_conn || !m_shm)",
     "        return {};",
-    "    const double now = captureNow();",
-    "    if (!m_damage || now - m_lastFullGrab >= kFullGrabInterval) {",
+    "    if (!m_damage)",
     "        m_converter->markAll();",
-    "        m_lastFullGrab = now;",
-    "    }",
+    "    // The changes are taken before the picture: what changes after",
+    "    // this shows in the picture and is reported again next time.",
     "    if (m_damage)",
     "        markDamage();",
     "    if (m_cursor)",

@@ -117,6 +117,8 @@ QString onlyMovieIn(const QString &folder)
 
 int main(int argc, char **argv)
 {
+    if (bench::isMeasuring(argc, argv))
+        return bench::measure(argc, argv);
     if (argc > 1 && std::string(argv[1]) == "--animate") {
         qputenv("QT_QPA_PLATFORM", "xcb");
         QApplication app(argc, argv);

@@ -41,6 +41,8 @@ int encodeOurs(const QString &raw, const QString &out)
 
 int main(int argc, char **argv)
 {
+    if (bench::isMeasuring(argc, argv))
+        return bench::measure(argc, argv);
     if (bench::isOurs(argc, argv)) {
         QCoreApplication app(argc, argv);
         return argc > 3 ? encodeOurs(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3])) : 2;

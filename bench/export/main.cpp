@@ -30,6 +30,8 @@ int exportOurs(unsigned level, const QString &video, const QString &sound, const
 
 int main(int argc, char **argv)
 {
+    if (bench::isMeasuring(argc, argv))
+        return bench::measure(argc, argv);
     if (bench::isOurs(argc, argv)) {
         QCoreApplication app(argc, argv);
         if (argc <= 5)

@@ -1,6 +1,6 @@
 // gif: a 10 s 1080p recording to a 640x360 GIF at 11 frames a second with GifExport, against the ffmpeg
-// tool doing the same work: the same frames (the one on screen at each 1/11 s), the same Lanczos scaling
-// and colour conversion, a palette of its own for every frame with the same palettegen and paletteuse
+// tool doing the same work (it writes the same bytes): the same frames (the one on screen at each
+// 1/11 s), the same Lanczos scaling and colour conversion, a palette of its own for every frame with the same palettegen and paletteuse
 // settings, no transparency and no cropping to the changed area; on a desktop and on a camera-like
 // recording. A last line puts ours against the tool's plain one-palette command (fps=11, lanczos,
 // palettegen/paletteuse over the whole clip) on the desktop. Five pairs each, alternating. Reported:
@@ -80,6 +80,8 @@ QByteArray fileBytes(const QString &path)
 
 int main(int argc, char **argv)
 {
+    if (bench::isMeasuring(argc, argv))
+        return bench::measure(argc, argv);
     if (bench::isOurs(argc, argv)) {
         QCoreApplication app(argc, argv);
         return argc > 3 ? gifOurs(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3])) : 2;
@@ -89,11 +91,13 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     bench::keepIfAsked(dir);
 
-    // GifExport's choices: the frame on screen at each 1/11 s (fps rounding up picks the last frame not
-    // after each tick), Lanczos with accurate rounding at BT.601 (libswscale's default, which the
-    // player's decoder takes), and palettegen/paletteuse per frame as GifConversion sets them up.
+    // GifExport's choices: the frame on screen at each 1/11 s up to and including the movie's end
+    // (fps rounding up picks the last frame not after each tick; the last frame, held one more frame,
+    // gives the tick at the very end), Lanczos with accurate rounding at BT.601 (libswscale's default,
+    // which the player's decoder takes), and palettegen/paletteuse per frame as GifConversion sets
+    // them up.
     const QString sameWork = QStringLiteral(
-        "fps=11:round=up,scale=640:360:flags=lanczos+accurate_rnd:in_color_matrix=bt601,"
+        "tpad=stop=1:stop_mode=clone,fps=11:round=up,scale=640:360:flags=lanczos+accurate_rnd:in_color_matrix=bt601,"
         "split[a][b];[a]palettegen=stats_mode=single:reserve_transparent=0[p];[b][p]paletteuse=new=1");
     const QString onePalette = QStringLiteral("fps=11,scale=640:-1:flags=lanczos,split[a][b];[a]palettegen[p];[b][p]paletteuse");
     struct Line {

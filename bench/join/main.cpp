@@ -28,6 +28,8 @@ int joinOurs(const QString &video, const QString &sound)
 
 int main(int argc, char **argv)
 {
+    if (bench::isMeasuring(argc, argv))
+        return bench::measure(argc, argv);
     if (bench::isOurs(argc, argv)) {
         QCoreApplication app(argc, argv);
         return argc > 3 ? joinOurs(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3])) : 2;
