@@ -1,5 +1,5 @@
-#include "app/shell/Application.h"
-#include "app/shell/Program.h"
+#include "app/Application.h"
+#include "app/Program.h"
 
 int main(int argc, char **argv)
 {

@@ -1,8 +1,8 @@
 // Closing the player: the close request, the prompt after saving and the tear-down.
 #include "player/PlayWindow.h"
 
-#include "app/services/settings/GeneralSettingWindow.h"
-#include "app/services/windows/WindowMenu.h"
+#include "services/settings/GeneralSettingWindow.h"
+#include "services/windows/WindowMenu.h"
 #include "platform/core/UserDefaults.h"
 #include "player/PlayerView.h"
 #include "player/PromptAlertWindow.h"

@@ -1,6 +1,6 @@
 #include "player/PlayWindow.h"
 
-#include "app/services/windows/WindowMenu.h"
+#include "services/windows/WindowMenu.h"
 #include "platform/core/Strings.h"
 #include "platform/core/UserDefaults.h"
 #include "player/FileReveal.h"

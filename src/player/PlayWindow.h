@@ -17,7 +17,7 @@
 // control and export buttons to it in loadSettingView() and sets `exportMP4`/`exportGIF`, which the
 // pointer tracking lights up; `isProcessGif` (setIsProcessGif) locks the transport and the timeline
 // while a GIF export runs.
-#include "app/services/Player.h"
+#include "services/contracts/Player.h"
 #include "platform/core/Dispatch.h"
 #include "player/PlayTransport.h"
 #include "player/playback/MoviePlayer.h"

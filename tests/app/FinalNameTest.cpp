@@ -1,5 +1,5 @@
 // The move of a finished recording to its date-pattern name.
-#include "app/shell/FinalName.h"
+#include "app/FinalName.h"
 #include "support/FileBytes.h"
 
 #include <QDir>

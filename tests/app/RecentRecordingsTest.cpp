@@ -1,5 +1,5 @@
 // The Open Recent list and what choosing one of its entries does.
-#include "app/shell/RecentRecordings.h"
+#include "app/RecentRecordings.h"
 
 #include <QFile>
 #include <QTemporaryDir>

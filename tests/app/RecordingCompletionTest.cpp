@@ -1,7 +1,7 @@
 // The road of a finished recording: join, move to the date-pattern name, recent list, player, window end.
-#include "app/shell/RecordingCompletion.h"
+#include "app/RecordingCompletion.h"
 
-#include "app/services/RecordKind.h"
+#include "services/contracts/RecordKind.h"
 #include "platform/core/Dispatch.h"
 #include "support/EventLoop.h"
 #include "support/FileBytes.h"

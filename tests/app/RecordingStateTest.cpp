@@ -1,5 +1,5 @@
 // The running-recordings mask against everything it decides, and the status requests against the mask.
-#include "app/shell/RecordingState.h"
+#include "app/RecordingState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The Video/Audio tab switch.
-#include "app/shell/SRMenuView.h"
+#include "app/SRMenuView.h"
 
 #include <QLabel>
 #include <QPushButton>

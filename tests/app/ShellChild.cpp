@@ -1,8 +1,8 @@
 // The whole program, started as main() starts it, with system-sound routing switched on at once; it then
 // waits to be ended by a signal, or ("throw") by an exception that escapes its event loop 0.3 s later.
 //   ShellChild <signal|throw>
-#include "app/shell/Application.h"
-#include "app/shell/Program.h"
+#include "app/Application.h"
+#include "app/Program.h"
 #include "audio/AutoAudioCenter.h"
 #include "platform/core/Dispatch.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 // A recording window and a player for the shell's tests: they record what the shell asks of them, and a
 // test makes the window hand back a result as a real window would (on the main queue).
-#include "app/services/Player.h"
-#include "app/services/Recorder.h"
+#include "services/contracts/Player.h"
+#include "services/contracts/Recorder.h"
 
 #include <QStringList>
 

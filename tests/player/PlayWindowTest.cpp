@@ -1,8 +1,8 @@
 // The window's behaviour on a scripted engine: opening, the transport and its badge, scrubbing, the ends
 // of the movie in two windows, pointer tracking, a file that fails, and closing with the prompt.
 #include "FakeMoviePlayer.h"
-#include "app/services/settings/GeneralSettingWindow.h"
-#include "app/shell/WindowFactories.h"
+#include "services/settings/GeneralSettingWindow.h"
+#include "app/WindowFactories.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/UserDefaults.h"
 #include "player/PlayWindow.h"

@@ -1,8 +1,8 @@
 #include "screen/window/ScreenRecorderWindow.h"
 
-#include "app/services/settings/GeneralSettingWindow.h"
-#include "app/services/timer/RecordTimerWindow.h"
-#include "app/services/windows/WindowMenu.h"
+#include "services/settings/GeneralSettingWindow.h"
+#include "services/timer/RecordTimerWindow.h"
+#include "services/windows/WindowMenu.h"
 #include "audio/AVCaptureDevice+Plug.h"
 #include "audio/AutoAudioCenter.h"
 #include "engine/GeneralSettings.h"

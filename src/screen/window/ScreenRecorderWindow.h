@@ -11,7 +11,7 @@
 //
 // Every handler the window leaves on a shared window (the scheduling and the settings window) is bound
 // to it and dropped in close(), so nothing of a closed window runs. Main thread only.
-#include "app/services/Recorder.h"
+#include "services/contracts/Recorder.h"
 #include "screen/window/ScreenRecordFlow.h"
 #include "screen/window/ScreenSoundSource.h"
 

@@ -1,7 +1,7 @@
 #include "screen/window/ScreenStatusItem.h"
 
-#include "app/services/status/MenuAlertWindow.h"
-#include "app/services/status/OTStatusBar.h"
+#include "services/status/MenuAlertWindow.h"
+#include "services/status/OTStatusBar.h"
 #include "platform/desktop/WorkspaceSticky.h"
 
 namespace zv {

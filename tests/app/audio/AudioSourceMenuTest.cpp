@@ -1,6 +1,6 @@
 // The Audio tab's rules without a sound server: the source menu's records and picks, sound on/off with
 // the volume slider, the clock's text and the set length.
-#include "app/shell/audio/AudioSourceMenu.h"
+#include "app/audio/AudioSourceMenu.h"
 #include "ui/base/KitImages.h"
 
 #include <gtest/gtest.h>

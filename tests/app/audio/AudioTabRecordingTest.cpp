@@ -2,9 +2,9 @@
 // reaches zv_mic): the file lands in the audio folder under the date-pattern name, first in the recent
 // list, revealed after 0.2 s; start requests are checked when carried out; the set length stops the
 // recording and survives a switch to the Video tab while it runs.
-#include "app/shell/RecentRecordings.h"
-#include "app/shell/audio/AudioTabController.h"
-#include "app/shell/audio/AudioTabView.h"
+#include "app/RecentRecordings.h"
+#include "app/audio/AudioTabController.h"
+#include "app/audio/AudioTabView.h"
 #include "audio/VQAudioRecorder.h"
 #include "audio/recording/TonePlayer.h"
 #include "engine/GeneralSettings.h"

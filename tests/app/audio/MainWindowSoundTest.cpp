@@ -1,13 +1,13 @@
 // A sound-only recording through the real main window on the test display: the Audio tab records a tone
 // from the test microphone, the mask shows the sound recording while it runs, and the file lands in the
 // audio folder under the date-pattern name, first in the Open Recent submenu.
-#include "app/shell/AppDelegate.h"
-#include "app/shell/MainWindow.h"
-#include "app/shell/RecentRecordings.h"
-#include "app/shell/SRMenuView.h"
-#include "app/shell/ViewController.h"
-#include "app/shell/audio/AudioTabController.h"
-#include "app/services/RecordKind.h"
+#include "app/AppDelegate.h"
+#include "app/MainWindow.h"
+#include "app/RecentRecordings.h"
+#include "app/SRMenuView.h"
+#include "app/ViewController.h"
+#include "app/audio/AudioTabController.h"
+#include "services/contracts/RecordKind.h"
 #include "audio/VQAudioRecorder.h"
 #include "audio/recording/TonePlayer.h"
 #include "engine/GeneralSettings.h"

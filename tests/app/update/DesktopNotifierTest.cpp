@@ -1,7 +1,7 @@
 // Notices over the session bus: a stand-in notification service on the test's private bus sees the
 // notice with its actions and a body escaped to plain text, its ActionInvoked signal reaches the
 // program, and removing a notice closes it.
-#include "app/shell/update/DesktopNotifier.h"
+#include "app/update/DesktopNotifier.h"
 #include "support/EventLoop.h"
 
 #include <QCoreApplication>

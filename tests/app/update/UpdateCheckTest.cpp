@@ -2,8 +2,8 @@
 // failures end quietly while the hourly checks go on, and what the notice's actions open.
 #include "TestHttpsServer.h"
 
-#include "app/shell/update/UpdateChecker.h"
-#include "app/shell/update/UpdateRules.h"
+#include "app/update/UpdateChecker.h"
+#include "app/update/UpdateRules.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/UserDefaults.h"
 #include "support/EventLoop.h"

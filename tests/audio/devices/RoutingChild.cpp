@@ -1,8 +1,8 @@
 // A program that switches system-sound routing on and then waits to be ended: by a signal, by an
 // exception that escapes its event loop ("throw"), or killed outright. The routing tests run it.
 //   RoutingChild <mode> <settings file>
-#if __has_include("app/shell/Application.h")
-#include "app/shell/Application.h"
+#if __has_include("app/Application.h")
+#include "app/Application.h"
 #else
 #include "app/Application.h"
 #endif

@@ -1,0 +1,27 @@
+// The windows this build has. The screen-recording window, the player, and the camera and device windows
+// add their factories here as they join the program; until then their launchers are disabled.
+#include "app/WindowFactories.h"
+
+#include "services/settings/GeneralSettingWindow.h"
+#include "player/PlayWindow.h"
+#include "screen/window/ScreenRecorderWindow.h"
+
+namespace zv {
+
+WindowFactories &WindowFactories::shared()
+{
+    static WindowFactories factories;
+    return factories;
+}
+
+void WindowFactories::registerBuiltWindows()
+{
+    shared().generalSettingWindow = [] { return GeneralSettingWindow::window(); };
+    shared().screenRecorderWindow = [] {
+        return std::shared_ptr<Recorder>(ScreenRecorderWindow::window(),
+                                         [](Recorder *w) { static_cast<ScreenRecorderWindow *>(w)->deleteLater(); });
+    };
+    shared().playWindowWithFile = [](const QString &f) -> std::shared_ptr<Player> { return PlayWindow::windowWithFile(f); };
+}
+
+} // namespace zv
