@@ -3,6 +3,7 @@
 #include "engine/H264OutputSettings.h"
 #include "engine/QNThreadManager.h"
 #include "platform/core/Dispatch.h"
+#include "platform/media/FramePool.h"
 #include "platform/media/FrameScaler.h"
 #include "platform/media/MovieWriter.h"
 
@@ -190,7 +191,7 @@ PixelBuffer AVEncoder::pixelBufferFromImage(const QImage &image) const
         return FrameScaler::black(width, height, format);
     thread_local FrameScaler scaler;
     return scaler.scale(PixelBuffer::fromImage(image), width, height, format,
-                        m_scaleType.load() == 1 ? ScaleMode::Fit : ScaleMode::Stretch);
+                        m_scaleType.load() == 1 ? ScaleMode::Fit : ScaleMode::Stretch, &m_framePool);
 }
 
 void AVEncoder::append(const Entry &entry)

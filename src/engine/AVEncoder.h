@@ -20,6 +20,7 @@
 // finish has been asked for. The file keeps what was written before (up to its last fragment).
 #include "engine/BufferObject.h"
 #include "platform/core/Error.h"
+#include "platform/media/FramePool.h"
 #include "platform/media/MediaTime.h"
 
 #include <QImage>
@@ -97,9 +98,10 @@ public:
     static MediaTime presentationTime(float seconds);
 
 private:
-    // Enough to keep the encoder fed (it holds frames of its own for its look-ahead and threads): two
-    // 1080p images being converted (8 MB each, and the 3 MB they become), or several converted frames.
-    static constexpr std::size_t kMaxPendingBytes = std::size_t(32) << 20;
+    // Enough to keep the encoder fed, which holds frames of its own for its look-ahead and threads and
+    // takes a frame in far longer than its conversion lasts: a 1080p image being converted (8 MB, and
+    // the 3 MB it becomes) beside a few converted ones; one 4K frame at a time.
+    static constexpr std::size_t kMaxPendingBytes = std::size_t(16) << 20;
     struct Entry {
         std::shared_ptr<BufferObject> object;
         PixelBuffer buffer;
@@ -119,6 +121,8 @@ private:
     const float m_fps;
     const int m_bufferFormat;
     std::unique_ptr<MovieWriter> m_writer;
+    // The converted frames' memory, used again from frame to frame whichever pool thread converts.
+    mutable FramePool m_framePool;
     std::atomic<int> m_scaleType{0};
     ConversionPool m_pool;
 

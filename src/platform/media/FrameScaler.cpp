@@ -1,5 +1,6 @@
 #include "platform/media/FrameScaler.h"
 
+#include "platform/media/FramePool.h"
 #include "platform/media/LibAv.h"
 #include "platform/media/YuvConversion.h"
 
@@ -96,9 +97,9 @@ PixelBuffer FrameScaler::black(int width, int height, AVPixelFormat format)
 }
 
 PixelBuffer FrameScaler::scale(const PixelBuffer &source, int width, int height, AVPixelFormat format,
-                               ScaleMode mode)
+                               ScaleMode mode, FramePool *pool)
 {
-    PixelBuffer out = PixelBuffer::allocate(width, height, format);
+    PixelBuffer out = pool ? pool->get(width, height, format) : PixelBuffer::allocate(width, height, format);
     if (out.isNull())
         return out;
     AVFrame *f = out.mutableFrame();

@@ -15,6 +15,8 @@ struct SwsContext;
 
 namespace zv {
 
+class FramePool;
+
 enum class ScaleMode {
     Stretch, // the picture covers the whole frame, its aspect ratio changed as needed
     Fit,     // the picture keeps its aspect ratio, centred, enlarged or reduced to touch two sides;
@@ -29,8 +31,9 @@ public:
     FrameScaler &operator=(const FrameScaler &) = delete;
 
     // A new buffer of width x height in the given format holding the source; null on failure (a null
-    // source, a format FFmpeg cannot convert).
-    PixelBuffer scale(const PixelBuffer &source, int width, int height, AVPixelFormat format, ScaleMode mode);
+    // source, a format FFmpeg cannot convert). With a pool, the buffer's memory comes from it.
+    PixelBuffer scale(const PixelBuffer &source, int width, int height, AVPixelFormat format, ScaleMode mode,
+                      FramePool *pool = nullptr);
     // The same into memory the caller owns.
     bool scaleInto(const PixelBuffer &source, uint8_t *const data[4], const int stride[4], int width,
                    int height, AVPixelFormat format, ScaleMode mode);
