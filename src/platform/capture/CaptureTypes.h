@@ -51,6 +51,8 @@ enum CaptureErrorCode {
     kCaptureGrabFailed,         // the server refused a grab
     kCaptureDeviceLost,         // a camera or sound device went away while running
     kCaptureDeviceUnavailable,  // a device could not be opened
+    kCaptureDeviceDenied,       // the user may not open it (EACCES: not in the "video" group)
+    kCaptureDeviceBusy,         // another program holds it (EBUSY)
 };
 Error captureError(int code, const QString &message);
 

@@ -138,8 +138,13 @@ V4L2Camera::~V4L2Camera()
 MaybeError V4L2Camera::open()
 {
     auto fail = [this](const QString &what) {
-        Error e = captureError(kCaptureDeviceUnavailable,
-                               QStringLiteral("%1: %2 (%3)").arg(m_devnode, what, QString::fromLocal8Bit(std::strerror(errno))));
+        // The window tells the user how to fix a camera that is not theirs to open or held by another
+        // program; every other failure is just "cannot be opened".
+        const int why = errno;
+        const int code = why == EACCES || why == EPERM ? kCaptureDeviceDenied
+                         : why == EBUSY                ? kCaptureDeviceBusy
+                                                       : kCaptureDeviceUnavailable;
+        Error e = captureError(code, QStringLiteral("%1: %2 (%3)").arg(m_devnode, what, QString::fromLocal8Bit(std::strerror(why))));
         e.userText = localized("The camera “%1” cannot be used.").arg(m_name.isEmpty() ? m_devnode : m_name);
         closeDevice();
         return e;
