@@ -120,6 +120,7 @@ void DeviceControl::keepOrReplaceControlSocket(quint16 port, bool always)
     retire(udp_controlSocket);
     udp_controlSocket = createUDPSocketWithAddress(m_peerHost, port);
     watchDatagrams(udp_controlSocket, false);
+    controlSocketChanged();
 }
 
 void DeviceControl::headerSetup(const AirRequest &request)
@@ -251,7 +252,9 @@ void DeviceControl::soundSetup(const PlistValue &stream, double version)
     const pari_Data &pairing = m_device->rsaTools().pari();
     std::shared_ptr<SoundSession> session;
     if (MirrorStreams::installed().soundSession && !parameters.isEmpty())
-        session = MirrorStreams::installed().soundSession({&callbacks, parameters, pairing.audio_key, pairing.audio_eiv, udp_controlSocket});
+        session = MirrorStreams::installed().soundSession(
+            {&callbacks, parameters, pairing.audio_key, pairing.audio_eiv,
+             [this](const std::uint8_t *bytes, std::size_t length) { sendControl(bytes, length); }});
     if (!session) {
         qInfo().noquote() << "Screen-mirroring receiver: no sound session for the format" << parameters;
         return;

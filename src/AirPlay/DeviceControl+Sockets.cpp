@@ -2,6 +2,7 @@
 // own, accepting only the sender's host, and all closed with the session.
 #include "AirPlay/DeviceControl.h"
 
+#include "AirPlay/H264VideoDecoder.h"
 #include "platform/net/HostAddress.h"
 #include "platform/net/SocketQueues.h"
 #include "platform/net/StreamSockets.h"
@@ -176,7 +177,7 @@ void DeviceControl::acceptedStream(StreamRole role, const std::shared_ptr<Stream
         tcp_new_dataSocket = connection;
         if (MirrorStreams::installed().videoReader)
             m_videoReader = MirrorStreams::installed().videoReader(*this, connection);
-        else
+        if (!m_videoReader)
             discardAll(connection);
         break;
     case StreamRole::Sound:
@@ -236,6 +237,7 @@ void DeviceControl::closeSockets()
     m_soundConnections.clear();
     retire(udp_timingSocket);
     retire(udp_controlSocket);
+    controlSocketChanged();
     retire(udp_dataSocket);
     // Nothing of the session runs on its queues any more once they are shut down.
     for (auto &queue : m_socketQueues)
@@ -245,6 +247,28 @@ void DeviceControl::closeSockets()
     m_socketQueues.clear();
     m_delegateQueues.clear();
     m_audioSocketQueue->shutdown();
+    // No reader runs any more: the decoder can go.
+    if (videoDecoder) {
+        videoDecoder->newFrameAvailable = nullptr;
+        videoDecoder.reset();
+    }
+}
+
+void DeviceControl::controlSocketChanged()
+{
+    std::lock_guard lock(m_controlMutex);
+    m_resendSocket = udp_controlSocket;
+}
+
+void DeviceControl::sendControl(const std::uint8_t *bytes, std::size_t length)
+{
+    std::shared_ptr<UdpSocket> socket;
+    {
+        std::lock_guard lock(m_controlMutex);
+        socket = m_resendSocket;
+    }
+    if (socket)
+        socket->send(QByteArray(reinterpret_cast<const char *>(bytes), qsizetype(length)));
 }
 
 quint16 DeviceControl::eventPort() const

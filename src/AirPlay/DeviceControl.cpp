@@ -13,9 +13,11 @@ namespace zv {
 
 MirrorStreams &MirrorStreams::installed()
 {
-    static MirrorStreams streams;
+    static MirrorStreams streams = standard();
     return streams;
 }
+
+MirrorStreams MirrorStreams::standard() { return {DeviceControl::makeSoundSession, DeviceControl::readVideo}; }
 
 DeviceControl::DeviceControl()
 {
@@ -42,13 +44,17 @@ std::shared_ptr<DeviceControl> DeviceControl::deviceControlWithDevice(const std:
 void DeviceControl::initCallbacks()
 {
     callbacks.cls = this;
-    callbacks.audio_process = [](DeviceControl *cls, const QByteArray &pcm) { cls->audioHander(*cls, pcm, 0.0, 1u); };
-    callbacks.audio_flush = [](DeviceControl *) {};
-    callbacks.audio_set_volume = [](DeviceControl *, float) {};
-    callbacks.audio_set_metadata = [](DeviceControl *, const QByteArray &) {};
-    callbacks.audio_set_coverart = [](DeviceControl *, const QByteArray &) {};
-    callbacks.audio_remote_control_id = [](DeviceControl *, const QByteArray &, const QByteArray &) {};
-    callbacks.audio_set_progress = [](DeviceControl *, unsigned, unsigned, unsigned) {};
+    // On the UDP data socket's delegate queue: the client's copy of the PCM.
+    callbacks.audio_process = [](void *cls, const std::uint8_t *pcm, int length) {
+        auto *session = static_cast<DeviceControl *>(cls);
+        session->audioHander(*session, QByteArray(reinterpret_cast<const char *>(pcm), length), 0.0, 1u);
+    };
+    callbacks.audio_flush = [](void *) {};
+    callbacks.audio_set_volume = [](void *, float) {};
+    callbacks.audio_set_metadata = [](void *, const void *, int) {};
+    callbacks.audio_set_coverart = [](void *, const void *, int) {};
+    callbacks.audio_remote_control_id = [](void *, const char *, const char *) {};
+    callbacks.audio_set_progress = [](void *, unsigned, unsigned, unsigned) {};
 }
 
 std::shared_ptr<SoundSession> DeviceControl::soundSession() const
@@ -139,6 +145,9 @@ void DeviceControl::didDisconnectWithError(AirDevice &device, const MaybeError &
 
 void DeviceControl::close()
 {
+    // The video reader goes first: it decrypts with the connection's key state, and its destruction waits
+    // for a payload in hand.
+    m_videoReader.reset();
     if (m_device) {
         if (m_device->delegate == this)
             m_device->delegate = nullptr;

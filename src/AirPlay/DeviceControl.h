@@ -7,6 +7,11 @@
 // video-address mode; it opens the stream sockets, derives the stream keys from the connection's pairing
 // record, and gives the stream side (MirrorStreams.h) the video connection and the sound stream.
 //
+// Streams: the video connection is read by DeviceControl+Video.cpp (frame headers, decryption with the
+// connection's counter-mode state, H.264 decoding into 32ARGB PixelBuffers, bytes B, G, R, A in memory, see
+// H264Decoder.h); the sound stream is the RTP session of raop/ (DeviceControl+Audio.cpp), fed with the
+// datagrams of the UDP sockets.
+//
 // Its client (the mirrored-device window) installs handlers:
 //   connectHander(session, YES)      the session key is ready (every plist SETUP that yields one); main thread
 //   connectHander(session, NO)       the control connection has gone; main thread
@@ -44,6 +49,7 @@
 namespace zv {
 
 class DelegateQueue;
+class H264VideoDecoder;
 class SocketQueue;
 class StreamConnection;
 class StreamListener;
@@ -75,6 +81,12 @@ public:
     QString contentLocation;      // of the last "play" request
     PlistValue deviceInfo;        // the body of a session SETUP without "Transport" and "streams"
     bool hasSessionKey() const { return m_hasSessionKey; }
+    // The video decoder, made at the first codec record and kept until close(); used on the video
+    // connection's delegate queue only (close() drops it once no reader runs). The size and type of the
+    // video connection's current frame header, there too.
+    std::shared_ptr<H264VideoDecoder> videoDecoder;
+    std::uint32_t d_size = 0;
+    std::int32_t d_type = 0;
 
     // AirDeviceDelegate.
     void didReceivedData(AirDevice &device, const AirRequest &request, long tag) override;
@@ -102,6 +114,11 @@ public:
     // The process-wide counter of stream ports (the next one to take) and of queue labels.
     static std::uint64_t nextStreamPort();
     static std::uint64_t nextThreadIndex();
+
+    // The standard stream side (MirrorStreams.h): the reader of a video connection (DeviceControl+Video.cpp)
+    // and the RTP sound session (DeviceControl+Audio.cpp).
+    static std::unique_ptr<VideoStreamReader> readVideo(DeviceControl &session, const std::shared_ptr<StreamConnection> &connection);
+    static std::shared_ptr<SoundSession> makeSoundSession(const SoundSessionSetup &setup);
 
 private:
     DeviceControl();
@@ -131,6 +148,8 @@ private:
     void acceptedStream(StreamRole role, const std::shared_ptr<StreamConnection> &connection);
     void watchDatagrams(const std::shared_ptr<UdpSocket> &socket, bool data);
     void retire(std::shared_ptr<UdpSocket> &socket);
+    void controlSocketChanged();
+    void sendControl(const std::uint8_t *bytes, std::size_t length);
     void closeSockets();
 
     std::weak_ptr<DeviceControl> m_self;
@@ -157,6 +176,8 @@ private:
 
     mutable std::mutex m_soundMutex; // the sound session is swapped on the main thread, used by datagrams
     std::shared_ptr<SoundSession> raop_rtp;
+    std::mutex m_controlMutex; // udp_controlSocket as the sound session sends on it (delegate queues)
+    std::shared_ptr<UdpSocket> m_resendSocket;
 };
 
 } // namespace zv

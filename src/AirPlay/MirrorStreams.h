@@ -3,10 +3,11 @@
 // sound stream. The session control (DeviceControl) makes and keys the stream sockets, checks that their
 // peers are the sender's host and hands them over here.
 //
-// Both come in through factories that the program installs once at start-up. A build that has none reads
-// an accepted video connection and drops its bytes, and answers a sound SETUP without a sound session
-// (no audioConnectHander call): the sender is told the ports all the same.
+// Both come in through factories. The standard ones (the H.264 reader of DeviceControl+Video.cpp and the
+// RTP sound session of raop/) are installed from the start; tests may put stand-ins in their place and
+// must put the standard ones back.
 #include "AirPlay/Crypto.h"
+#include "raop/raop_rtp.h"
 
 #include <QByteArray>
 
@@ -17,21 +18,6 @@ namespace zv {
 
 class DeviceControl;
 class StreamConnection;
-class UdpSocket;
-
-// The session's callbacks for its sound stream (the raop_callbacks_s record): cls is the session;
-// audio_process delivers decoded PCM to the session's audioHander (on the data socket's delegate queue);
-// the others are offered to a sound session and do nothing.
-struct raop_callbacks_s {
-    DeviceControl *cls = nullptr;
-    std::function<void(DeviceControl *cls, const QByteArray &pcm)> audio_process;
-    std::function<void(DeviceControl *cls)> audio_flush;
-    std::function<void(DeviceControl *cls, float volume)> audio_set_volume;
-    std::function<void(DeviceControl *cls, const QByteArray &metadata)> audio_set_metadata;
-    std::function<void(DeviceControl *cls, const QByteArray &image)> audio_set_coverart;
-    std::function<void(DeviceControl *cls, const QByteArray &dacpId, const QByteArray &activeRemote)> audio_remote_control_id;
-    std::function<void(DeviceControl *cls, unsigned start, unsigned current, unsigned end)> audio_set_progress;
-};
 
 // One sound stream (the RTP session). Made, started, flushed and stopped on the main thread; fed on the
 // UDP data socket's delegate queue. The session swaps sessions only between two datagrams.
@@ -54,18 +40,19 @@ public:
 };
 
 struct SoundSessionSetup {
-    const raop_callbacks_s *callbacks = nullptr;
-    QByteArray formatParameters; // the format parameters text of the stream's "audioFormat"
+    const raop_callbacks_s *callbacks = nullptr; // the session's; cls is the DeviceControl
+    QByteArray formatParameters;                 // the format parameters text of the stream's "audioFormat"
     Key16 key{};
     Key16 iv{};
-    std::shared_ptr<UdpSocket> controlSocket; // where resend requests go; null without one
+    raop_control_sender sendControl; // sends to the sender's control port (resend requests), any thread
 };
 // A sound session for the set-up, or null when the format is refused.
 using SoundSessionFactory = std::function<std::shared_ptr<SoundSession>(const SoundSessionSetup &setup)>;
 
 // The reader of one accepted video connection, kept by the session until the next video connection
 // replaces it or the session closes. Made on the main thread; it queues its reads on the connection and
-// does its work on the connection's delegate queue.
+// does its work on the connection's delegate queue. Its destruction (main thread) waits for a read in
+// hand, and nothing of it runs afterwards.
 class VideoStreamReader {
 public:
     virtual ~VideoStreamReader() = default;
@@ -76,8 +63,10 @@ using VideoReaderFactory =
 struct MirrorStreams {
     SoundSessionFactory soundSession;
     VideoReaderFactory videoReader;
-    // The ones the program installed (empty until then). Set on the main thread before the receiver starts.
+    // The factories in use (the standard ones unless replaced); changed on the main thread only while no
+    // session runs.
     static MirrorStreams &installed();
+    static MirrorStreams standard();
 };
 
 } // namespace zv

@@ -77,7 +77,7 @@ protected:
     void TearDown() override
     {
         ReceiverFixture::TearDown();
-        MirrorStreams::installed() = {};
+        MirrorStreams::installed() = MirrorStreams::standard();
     }
     std::shared_ptr<DeviceControl> keyed(TestSender &sender)
     {

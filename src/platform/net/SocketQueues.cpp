@@ -1,6 +1,8 @@
 #include "platform/net/SocketQueues.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QEvent>
 #include <QObject>
 #include <QThread>
 
@@ -8,11 +10,25 @@
 
 namespace zv {
 
+// The queue's object on its thread: a plain event wakes it to run the tasks. The event carries nothing
+// (the tasks wait under the queue's mutex), so no memory passes between the threads that the thread
+// checker could not see handed over: Qt's own event queue is invisible to it.
+class SocketQueueContext final : public QObject {
+public:
+    explicit SocketQueueContext(SocketQueue *queue) : m_queue(queue) {}
+
+protected:
+    void customEvent(QEvent *) override { m_queue->drain(); }
+
+private:
+    SocketQueue *m_queue;
+};
+
 SocketQueue::SocketQueue(const QString &label) : m_label(label)
 {
     m_thread = new QThread;
     m_thread->setObjectName(label);
-    m_context = new QObject;
+    m_context = new SocketQueueContext(this);
     m_context->moveToThread(m_thread);
     m_thread->start();
 }
@@ -33,7 +49,7 @@ void SocketQueue::enqueue(Task task)
     m_tasks.push_back(std::move(task));
     if (!m_drainPosted) {
         m_drainPosted = true;
-        QMetaObject::invokeMethod(m_context, [this] { drain(); }, Qt::QueuedConnection);
+        QCoreApplication::postEvent(m_context, new QEvent(QEvent::User));
     }
 }
 

@@ -48,6 +48,7 @@ public:
     void shutdown();
 
 private:
+    friend class SocketQueueContext;
     QString m_label;
     QThread *m_thread = nullptr;
     QObject *m_context = nullptr;

@@ -38,7 +38,10 @@ void StreamConnection::setHandlers(ReadHandler didRead, CloseHandler didClose)
 
 void StreamConnection::clearHandlers() { setHandlers(nullptr, nullptr); }
 
-void StreamConnection::readExactly(qint64 length, long tag) { queueRead({std::max<qint64>(length, 1), tag}); }
+void StreamConnection::readExactly(qint64 length, long tag, qint64 spare)
+{
+    queueRead({std::max<qint64>(length, 1), tag, std::max<qint64>(spare, 0)});
+}
 
 void StreamConnection::readAvailable(long tag) { queueRead({0, tag}); }
 
@@ -64,6 +67,8 @@ void StreamConnection::pump()
                 return;
         } else {
             // Bytes arrive as they come; only what this read still needs is taken from the socket.
+            if (m_partial.isEmpty())
+                m_partial.reserve(read.length + read.spare);
             const qint64 missing = read.length - m_partial.size();
             if (missing > 0)
                 m_partial += m_socket->read(std::min(missing, kReadAhead));
@@ -74,14 +79,14 @@ void StreamConnection::pump()
         }
         m_reads.removeFirst();
         std::weak_ptr<StreamConnection> weak = weak_from_this();
-        m_delegate->post([weak, bytes = std::move(bytes), tag = read.tag] {
+        m_delegate->post([weak, bytes = std::move(bytes), tag = read.tag]() mutable {
             if (auto self = weak.lock())
                 self->deliver(bytes, tag);
         });
     }
 }
 
-void StreamConnection::deliver(const QByteArray &bytes, long tag)
+void StreamConnection::deliver(QByteArray &bytes, long tag)
 {
     std::lock_guard lock(m_handlerMutex);
     if (m_didRead)

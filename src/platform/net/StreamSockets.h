@@ -28,7 +28,8 @@ namespace zv {
 
 class StreamConnection : public std::enable_shared_from_this<StreamConnection> {
 public:
-    using ReadHandler = std::function<void(const QByteArray &bytes, long tag)>;
+    // The bytes are the handler's to change in place (a reader decrypts them where they lie).
+    using ReadHandler = std::function<void(QByteArray &bytes, long tag)>;
     using CloseHandler = std::function<void()>;
 
     ~StreamConnection();
@@ -40,7 +41,9 @@ public:
     void setHandlers(ReadHandler didRead, CloseHandler didClose);
     void clearHandlers();
     // A read of exactly length bytes (the caller bounds the length); the handler gets them with the tag.
-    void readExactly(qint64 length, long tag);
+    // With spare, the bytes come with room for that many more behind them, so that the handler can grow
+    // them (by a zeroed tail a decoder reads ahead into, say) without a copy.
+    void readExactly(qint64 length, long tag, qint64 spare = 0);
     // A read of whatever has arrived (at most a bounded chunk).
     void readAvailable(long tag);
     // Closes the connection; the close handler is not called for it.
@@ -51,11 +54,12 @@ private:
     struct Read {
         qint64 length; // 0: whatever has arrived
         long tag;
+        qint64 spare = 0;
     };
     StreamConnection(std::shared_ptr<SocketQueue> socketQueue, std::shared_ptr<DelegateQueue> delegate, QTcpSocket *socket);
     void queueRead(Read read);
     void pump();             // on the socket queue
-    void deliver(const QByteArray &bytes, long tag);
+    void deliver(QByteArray &bytes, long tag);
     void deliverClose();
 
     std::shared_ptr<SocketQueue> m_queue;

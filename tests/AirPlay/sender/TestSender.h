@@ -151,6 +151,9 @@ public:
     // UDP ports of this sender (for timing and control), bound on 127.0.0.1 while the sender lives.
     quint16 timingPort() const { return m_timingPort; }
     quint16 controlUdpPort() const { return m_controlPort; }
+    int controlFd() const { return m_controlFd; }
+    // The version userAgent states ("AirPlay/320.20" is 320.2).
+    double version() const { return userAgent.mid(userAgent.indexOf('/') + 1).toDouble(); }
 
     QByteArray uri = "rtsp://127.0.0.1/1234"; // names no request word
 
