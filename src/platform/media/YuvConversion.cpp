@@ -4,8 +4,9 @@
 #include <cstring>
 
 // The row loops are built twice on x86-64, for AVX2 and for the baseline, and the better one is picked
-// when the program loads: twice as fast on the machines that have AVX2, with one binary for all.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// when the program loads: twice as fast on the machines that have AVX2, with one binary for all. Not under
+// ThreadSanitizer: the loader runs the picking code before the sanitizer's runtime is up.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define ZV_ROW_LOOP __attribute__((target_clones("avx2", "default")))
 #else
 #define ZV_ROW_LOOP
