@@ -1,7 +1,7 @@
-// The GIF size estimate against the size of the real export, on the benchmark's material (screen-like
-// 1080p with a patch of grain) and on a recording of the test display showing a window of text: each
-// within a factor of 1.5 either way.
-#include "../../../bench/BenchSupport.h"
+// The GIF size estimate against the size of the real export, on the benchmarks' desktop material (windows
+// of text, typing, a scrolling terminal, a video playing) and on a recording of the test display showing a
+// window of text: each within a factor of 1.5 either way.
+#include "Material.h"
 
 #include "engine/ScreenRecorder.h"
 #include "platform/capture/Displays.h"
@@ -113,7 +113,7 @@ TEST(GifEstimate, WithinAFactorOfOneAndAHalfOfTheExport)
 {
     QTemporaryDir dir;
     const QString material = dir.filePath("material.mp4");
-    bench::makeMaterial(material, 3, 0);
+    bench::makeRecording(material, bench::Content::Desktop, 3);
     const QString screen = recordScreen(dir.path(), QRect(200, 150, 960, 540), 2.0);
     ASSERT_FALSE(screen.isEmpty());
     const struct { const char *what; QString movie; QSize size; } cases[] = {
