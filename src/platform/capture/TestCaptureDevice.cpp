@@ -70,7 +70,7 @@ struct TestSources {
                     }
                     QImage image(size, QImage::Format_RGB32);
                     image.fill(TestCaptureDevice::colorForFrame(n));
-                    onFrame(VideoFrame{image, captureNow()});
+                    onFrame(VideoFrame{PixelBuffer::fromImage(image), captureNow()});
                 }
             });
         }

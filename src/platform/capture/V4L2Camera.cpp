@@ -285,7 +285,7 @@ void V4L2Camera::run(VideoHandler onFrame, FailureHandler onFailure)
             QImage image = m_converter->convert(static_cast<const std::uint8_t *>(m_buffers[buf.index].data), used,
                                                 m_pixelFormat, m_size, m_bytesPerLine);
             if (!image.isNull())
-                onFrame(VideoFrame{image, stamp});
+                onFrame(VideoFrame{PixelBuffer::fromImage(image), stamp});
         }
         if (xioctl(m_fd, VIDIOC_QBUF, &buf) != 0) {
             lost("VIDIOC_QBUF");
