@@ -281,18 +281,48 @@ TEST_F(AirDeviceWindowModelTest, FirstFrameAndEachNewSizeWhileIdleRefitTheWindow
 
 TEST_F(AirDeviceWindowModelTest, ConnectionLossIsDecidedByTheWindowsState)
 {
-    // Idle: an empty result once, then the window hides and closes itself.
-    connected();
-    model->link().connectEvent(false);
-    model->exit(); // the status item's stop at the same moment
-    advance(0.05);
-    EXPECT_EQ(result.calls, 1);
-    EXPECT_TRUE(result.video.isEmpty());
-    EXPECT_TRUE(view.hidden);
-    EXPECT_FALSE(view.closed);
-    advance(0.1);
-    EXPECT_TRUE(view.closed);
-    EXPECT_TRUE(model->isClosed());
+    enum class State { Idle, Recording, Processing };
+    const struct {
+        const char *what;
+        State state;
+        bool question;    // the save question comes up
+        int results;      // results delivered once things settled
+        bool movie;       // the result is the joined movie
+        bool closes;      // the window hides and closes itself
+    } rows[] = {
+        {"idle: an empty result once, then the window closes", State::Idle, false, 1, false, true},
+        {"recording: broken off with the save question", State::Recording, true, 0, false, false},
+        {"processing: ignored, the stopped recording is delivered", State::Processing, false, 1, true, true},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        fresh();
+        connected();
+        model->link().soundStreamEvent(true, kSound);
+        if (r.state != State::Idle) {
+            record();
+            for (int i = 0; i < 12; ++i) {
+                model->link().soundPacket(QByteArray(1920, char(i)));
+                advance(1.0 / 12);
+            }
+        }
+        if (r.state == State::Processing) {
+            model->recordAction(); // stop: the movie is being finished and joined
+            ASSERT_TRUE(model->isProcessing());
+        }
+        model->link().connectEvent(false);
+        model->exit(); // the status item's stop at the same moment
+        advance(0.05);
+        EXPECT_EQ(view.failures.size(), r.question ? 1u : 0u);
+        EXPECT_EQ(result.calls, r.results);
+        EXPECT_EQ(!result.video.isEmpty(), r.movie);
+        if (r.movie)
+            EXPECT_TRUE(QFileInfo::exists(result.video));
+        advance(0.2);
+        EXPECT_EQ(view.hidden, r.closes);
+        EXPECT_EQ(view.closed, r.closes);
+        EXPECT_EQ(model->isClosed(), r.closes);
+    }
 }
 
 TEST_F(AirDeviceWindowModelTest, LossWhileRecordingAsksToSaveAndSaveKeepsOneMovie)
