@@ -67,18 +67,31 @@ struct ProgramWindows {
         std::free(t);
         return r;
     }
-    // The viewable top-level windows of the process (no window manager: the root window's children).
+    // The viewable top-level windows of the process: the root window's children, or, under a window
+    // manager that puts each window into a frame of its own, the children of those frames.
     std::vector<xcb_window_t> windows(qint64 pid)
     {
         std::vector<xcb_window_t> out;
-        auto *tree = xcb_query_tree_reply(c, xcb_query_tree(c, screen->root), nullptr);
-        if (tree) {
-            const xcb_window_t *kids = xcb_query_tree_children(tree);
-            for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
-                if (pidOf(kids[i]) == std::uint32_t(pid) && viewable(kids[i]))
-                    out.push_back(kids[i]);
+        for (xcb_window_t top : children(screen->root)) {
+            if (pidOf(top) == std::uint32_t(pid)) {
+                if (viewable(top))
+                    out.push_back(top);
+                continue;
+            }
+            for (xcb_window_t client : children(top))
+                if (pidOf(client) == std::uint32_t(pid) && viewable(client))
+                    out.push_back(client);
         }
-        std::free(tree);
+        return out;
+    }
+    std::vector<xcb_window_t> children(xcb_window_t parent)
+    {
+        std::vector<xcb_window_t> out;
+        if (auto *tree = xcb_query_tree_reply(c, xcb_query_tree(c, parent), nullptr)) {
+            const xcb_window_t *kids = xcb_query_tree_children(tree);
+            out.assign(kids, kids + xcb_query_tree_children_length(tree));
+            std::free(tree);
+        }
         return out;
     }
     // The viewable top-level window of the process with the title, or XCB_WINDOW_NONE.
