@@ -67,19 +67,37 @@ struct ProgramWindows {
         std::free(t);
         return r;
     }
-    // The viewable top-level windows of the process (no window manager: the root window's children).
+    // The viewable top-level windows of the process. A window manager puts each client window into a
+    // frame of its own (a child of the root window); override-redirect windows stay the root's children.
     std::vector<xcb_window_t> windows(qint64 pid)
     {
         std::vector<xcb_window_t> out;
-        auto *tree = xcb_query_tree_reply(c, xcb_query_tree(c, screen->root), nullptr);
-        if (tree) {
-            const xcb_window_t *kids = xcb_query_tree_children(tree);
-            for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
-                if (pidOf(kids[i]) == std::uint32_t(pid) && viewable(kids[i]))
-                    out.push_back(kids[i]);
-        }
-        std::free(tree);
+        for (xcb_window_t top : children(screen->root))
+            if (const xcb_window_t client = clientIn(top, pid, 3); client && viewable(client))
+                out.push_back(client);
         return out;
+    }
+    std::vector<xcb_window_t> children(xcb_window_t parent)
+    {
+        std::vector<xcb_window_t> out;
+        if (auto *tree = xcb_query_tree_reply(c, xcb_query_tree(c, parent), nullptr)) {
+            const xcb_window_t *kids = xcb_query_tree_children(tree);
+            out.assign(kids, kids + xcb_query_tree_children_length(tree));
+            std::free(tree);
+        }
+        return out;
+    }
+    // The window of the process at or below `w` (a frame's depth at most), 0 when there is none.
+    xcb_window_t clientIn(xcb_window_t w, qint64 pid, int depth)
+    {
+        if (pidOf(w) == std::uint32_t(pid))
+            return w;
+        if (depth == 0)
+            return 0;
+        for (xcb_window_t child : children(w))
+            if (const xcb_window_t found = clientIn(child, pid, depth - 1))
+                return found;
+        return 0;
     }
     // The viewable top-level window of the process with the title, or XCB_WINDOW_NONE.
     xcb_window_t find(qint64 pid, const QString &title)

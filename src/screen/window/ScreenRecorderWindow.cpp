@@ -1,6 +1,7 @@
 #include "screen/window/ScreenRecorderWindow.h"
 
 #include "services/settings/GeneralSettingWindow.h"
+#include "services/status/MenuAlertWindow.h"
 #include "services/timer/RecordTimerWindow.h"
 #include "services/windows/WindowMenu.h"
 #include "audio/AVCaptureDevice+Plug.h"
@@ -12,8 +13,10 @@
 #include "platform/core/Strings.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/desktop/WorkspaceSticky.h"
+#include "platform/desktop/X11OwnWindows.h"
 #include "screen/overlay/SelectRectView.h"
 #include "screen/window/ScreenCaptureEngine.h"
+#include "screen/window/ScreenPanelLayout.h"
 #include "screen/window/ScreenPlacement.h"
 #include "screen/window/ScreenStatusItem.h"
 #include "ui/alerts/AlertWindow.h"
@@ -26,6 +29,7 @@
 #include "ui/menus/PopMenu.h"
 
 #include <QCloseEvent>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -43,8 +47,6 @@ namespace {
 
 const QStringList kQualityTitles{QStringLiteral("4K"), QStringLiteral("1080P"), QStringLiteral("720P")};
 constexpr int kPanelWidth = 330;
-constexpr int kExtendHeight = 50;
-constexpr int kTimerHeight = 34;
 constexpr QSize kControlSize{210, 40};
 
 QString clockText(std::uint64_t s)
@@ -103,6 +105,9 @@ ScreenRecorderWindow::ScreenRecorderWindow() : QWidget(nullptr)
         }
         reply(true);
     });
+
+    // A window manager hides the windows of other workspaces; it does not handle this one.
+    selectView->desktopChanged = [this] { followWorkspace(); };
 
     buildPanel();
     buildControlWindow();
@@ -232,19 +237,18 @@ void ScreenRecorderWindow::buildPanel()
     };
 
     extendSettingView = new QWidget(settingView);
-    extendSettingView->setGeometry(0, 90, kPanelWidth, kExtendHeight);
     exportSettingView = new QWidget(extendSettingView);
     rtSettingView = new QWidget(extendSettingView);
     auto *exportTitleLbl = plainLabel(exportSettingView, localized("Quality"));
-    exportTitleLbl->setGeometry(12, 0, 140, 18);
+    exportTitleLbl->setGeometry(12, 0, 140, 16);
     exportSelectPop = new BasePopView(exportSettingView);
-    exportSelectPop->setGeometry(12, 20, 140, 26);
+    exportSelectPop->setGeometry(12, 18, 140, 24);
     exportSelectPop->setItems(kQualityTitles);
     exportSelectPop->setIndexOfSelected(1);
     auto *recordTypeTitleLbl = plainLabel(rtSettingView, localized("Record Area"));
-    recordTypeTitleLbl->setGeometry(12, 0, 140, 18);
+    recordTypeTitleLbl->setGeometry(12, 0, 140, 16);
     recordTypePop = new BasePopView(rtSettingView);
-    recordTypePop->setGeometry(12, 20, 140, 26);
+    recordTypePop->setGeometry(12, 18, 140, 24);
     recordTypePop->setMaxWidth(265);
     recordTypePop->setItems({localized("Record Window"), localized("Custom Area")});
     recordTypePop->setSubItems({localized("Record a specified window. All activities are recorded though it is covered."),
@@ -258,8 +262,9 @@ void ScreenRecorderWindow::buildPanel()
     exportSelectPop->hander = [this](std::size_t i) { exportSelectPop->setIndexOfSelected(i); };
 
     timerSettingView = new QWidget(settingView);
-    timerSettingView->resize(kPanelWidth, kTimerHeight);
-    gobleSettingBtn = button(timerSettingView, localized("Settings"));
+    gobleSettingBtn = imageButton(timerSettingView, localized("Settings"));
+    gobleSettingBtn->setIconSize(QSize(20, 20));
+    kit::setButtonImage(gobleSettingBtn, QStringLiteral("set_ic_general"));
     connect(gobleSettingBtn, &QPushButton::clicked, this, [this] { settingAction(); });
     volumeBtn = new VolumeBtn(timerSettingView);
     volumeBtn->setValueHander([this](float level, ProgressViewState) {
@@ -276,7 +281,7 @@ void ScreenRecorderWindow::buildPanel()
     timeSettingBtn->setIconSize(QSize(18, 18));
     timeSettingBtn->setToolTip(localized("Schedule Recording"));
     connect(timeSettingBtn, &QPushButton::clicked, this, [this] { durationControlAction(); });
-    timerAlertLbl = plainLabel(timerSettingView, QString());
+    timerAlertLbl = plainLabel(settingView, QString());
     timerAlertLbl->hide();
 
     cancelBtn = button(settingView, localized("Cancel"));
@@ -291,7 +296,9 @@ void ScreenRecorderWindow::buildPanel()
 
 void ScreenRecorderWindow::buildControlWindow()
 {
-    recordControlWindow = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // Above the selection and out of the window manager's hands, like the screen window itself.
+    recordControlWindow = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                                   Qt::BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus);
     recordControlWindow->setObjectName(QStringLiteral("recordControlWindow"));
     recordControlWindow->setAttribute(Qt::WA_StyledBackground);
     recordControlWindow->setStyleSheet(QStringLiteral("#recordControlWindow { background: rgba(32,31,36,247); border-radius: 4px; }"));
@@ -478,17 +485,20 @@ void ScreenRecorderWindow::updateSettingViewWithCropRect(const QRectF &rect)
     if (!picked)
         recordTypePop->setIndexOfSelected(1);
 
-    // Layout, from the top: size, sound, quality and record type, then the button rows.
-    const double H = settingPanelHeight(s, picked, {kExtendHeight, kTimerHeight});
-    exportSettingView->setVisible(s > 720);
-    rtSettingView->setVisible(picked);
-    const int half = int(float(kPanelWidth + 12) * 0.5f);
-    exportSettingView->setGeometry(0, 0, half, kExtendHeight);
-    rtSettingView->setGeometry(s > 720 ? kPanelWidth - half : 0, 0, half, kExtendHeight);
-    const int bottom = int(H);
-    cancelBtn->setGeometry(kPanelWidth - 170, bottom - 34, 75, 28);
-    recordBtn->setGeometry(kPanelWidth - 87, bottom - 34, 75, 28);
-    timerSettingView->setGeometry(0, bottom - kTimerHeight - 34, kPanelWidth, kTimerHeight);
+    // The rows from the top: size, sound, quality and record type, the small buttons, Cancel and Record.
+    const PanelRows rows = settingPanelRows(s, picked);
+    const double H = rows.height;
+    exportSettingView->setVisible(!rows.quality.isEmpty());
+    rtSettingView->setVisible(!rows.recordType.isEmpty());
+    extendSettingView->setGeometry(rows.extend);
+    exportSettingView->setGeometry(rows.quality);
+    rtSettingView->setGeometry(rows.recordType);
+    timerSettingView->setGeometry(rows.timer);
+    layoutTimerRow();
+    const QRect b = rows.buttons;
+    recordBtn->setGeometry(b.right() + 1 - 12 - 75, b.y(), 75, 28);
+    cancelBtn->setGeometry(recordBtn->x() - 8 - 75, b.y(), 75, 28);
+    timerAlertLbl->setGeometry(12, b.y(), std::max(0, cancelBtn->x() - 16), 28);
     // Where no side has room the panel stays where it is, so it is handed its own frame (y up).
     const QRectF current = toQt(QRectF(settingView->geometry()));
     const QRectF panelFrame = settingPanelFrame(rect, QSizeF(size()), current, H);
@@ -517,13 +527,51 @@ void ScreenRecorderWindow::updateControlWindowFrame()
 
 // --- levels, schedule, settings window ---
 
-void ScreenRecorderWindow::setLevel(int level)
+void ScreenRecorderWindow::setLevel(int level, QWidget *front)
 {
     m_level = level;
-    if (QWindow *w = windowHandle())
-        w->setFlag(Qt::WindowStaysOnTopHint, level >= 24);
-    if (level >= 24 && isVisible())
-        raise();
+    if (m_front)
+        m_front->removeEventFilter(this);
+    m_front = level < 24 ? front : nullptr;
+    if (m_front) {
+        // No window manager stacks this window: it goes below the window in front itself, once that
+        // is on the screen.
+        m_front->installEventFilter(this);
+        stackBelowFront();
+    } else if (level >= 24 && isVisible()) {
+        raiseAbove();
+    }
+}
+
+void ScreenRecorderWindow::stackBelowFront()
+{
+    if (m_front && m_front->isVisible() && stackBelow(this, m_front))
+        selectView->restacked();
+}
+
+void ScreenRecorderWindow::raiseAbove()
+{
+    raise();
+    selectView->restacked();
+    // The control window and the tip float over the selection.
+    if (recordControlWindow->isVisible())
+        recordControlWindow->raise();
+    if (MenuAlertWindow::hasCurrent() && MenuAlertWindow::window()->isVisible())
+        MenuAlertWindow::window()->raise();
+}
+
+bool ScreenRecorderWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // The window in front is mapped (and framed by the window manager) a moment after it is shown.
+    if (watched == m_front && (event->type() == QEvent::Show || event->type() == QEvent::WindowActivate ||
+                               event->type() == QEvent::UpdateRequest)) {
+        const QPointer<ScreenRecorderWindow> self = this;
+        Dispatch::after(0.05, this, [self] {
+            if (self)
+                self->stackBelowFront();
+        });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ScreenRecorderWindow::hideSchedulingWindow()
@@ -563,19 +611,24 @@ void ScreenRecorderWindow::showRecordDuration(std::int64_t d)
         timeSettingBtn->setStyleSheet(QStringLiteral("QPushButton { color: #3B99FC; text-align: left; border: none; }"));
         kit::setButtonImage(timeSettingBtn, QStringLiteral("record_ic_timing_blue_18"));
     }
-    // The row from the right: the timer button as wide as its image and title need, 12 points, the
-    // volume button, 12 points, settings.
+    layoutTimerRow();
+}
+
+void ScreenRecorderWindow::layoutTimerRow()
+{
+    // From the right: the timer button as wide as its image and title need, 12 points, the volume
+    // button, 12 points, settings; all centred on the row.
+    const int mid = timerSettingView->height() / 2;
     const int tw = timeSettingBtn->sizeHint().width();
-    timeSettingBtn->setGeometry(kPanelWidth - 12 - tw, 3, tw, 28);
-    volumeBtn->setGeometry(timeSettingBtn->x() - 12 - 24, 5, 24, 24);
-    gobleSettingBtn->setGeometry(volumeBtn->x() - 12 - 70, 3, 70, 28);
-    timerAlertLbl->setGeometry(12, 3, std::max(0, gobleSettingBtn->x() - 16), 28);
+    timeSettingBtn->setGeometry(timerSettingView->width() - 12 - tw, mid - 14, tw, 28);
+    volumeBtn->setGeometry(timeSettingBtn->x() - 12 - 24, mid - 12, 24, 24);
+    gobleSettingBtn->setGeometry(volumeBtn->x() - 12 - 24, mid - 12, 24, 24);
 }
 
 void ScreenRecorderWindow::durationControlAction()
 {
     RecordTimerWindow *timer = RecordTimerWindow::window();
-    setLevel(8);
+    setLevel(8, timer);
     timer->setLevel(24);
     if (timer->isVisible()) {
         timer->setIsVisible(false);
@@ -614,8 +667,8 @@ void ScreenRecorderWindow::durationControlAction()
 
 void ScreenRecorderWindow::settingAction()
 {
-    setLevel(8);
     GeneralSettingWindow *settings = GeneralSettingWindow::window();
+    setLevel(8, settings);
     settings->setLevel(24);
     settings->setDisapperHander(this, [this](GeneralSettingWindow *w) {
         w->setLevel(0);
@@ -641,7 +694,7 @@ void ScreenRecorderWindow::confirmGiveUp(std::function<void(bool exit)> block)
     box.setTextFormat(Qt::PlainText);
     box.addButton(localized("Cancel"), QMessageBox::RejectRole);
     QPushButton *exitBtn = box.addButton(localized("Exit"), QMessageBox::AcceptRole);
-    setLevel(8);
+    setLevel(8, &box);
     if (m_flow)
         m_flow->holdStart(true);
     QPointer<ScreenRecorderWindow> self = this;
@@ -692,7 +745,7 @@ void ScreenRecorderWindow::start()
         };
     }
     show();
-    raise();
+    raiseAbove();
     activateWindow();
     selectView->addMonitor();
     setStartSeconds(-1);
@@ -825,11 +878,8 @@ ScreenRecordSetup ScreenRecorderWindow::recordSetup()
         selectView->setSelectWindow(0);
         const overlay::OverlayChoice choice = selectView->chosenArea();
         setup.displayID = choice.displayID;
-        QRectF crop = choice.crop;
-        const QRectF sel = selectView->selectRect();
-        if (int(sel.width()) == width() && int(sel.height()) == height())
-            crop.setHeight(crop.height() - 1);
-        setup.crop = crop;
+        // A selection of the whole screen is recorded whole (the movie has the monitor's size).
+        setup.crop = choice.crop;
     }
     return setup;
 }
@@ -884,21 +934,40 @@ void ScreenRecorderWindow::switchToRecording()
     setOnAllWorkspaces(recordControlWindow, onAllWorkspaces(recordControlWindow) || m_joinsAllSpaces);
     recordControlWindow->setVisible(isRecording());
     updateControlWindowFrame();
-    if (recordControlWindow->isVisible())
-        recordControlWindow->raise();
-    // Mapped again, so that a window manager takes the workspace choice made while it was shown.
-    hide();
     setOnAllWorkspaces(this, m_joinsAllSpaces);
     setGeometry(frame);
-    show();
+    // The workspace it stays on when it does not follow the user (a picked window's recording).
+    m_homeWorkspace = selectView->currentWorkspace();
+    raiseAbove();
 }
 
 void ScreenRecorderWindow::setJoinsAllSpaces(bool on)
 {
+    if (on != m_joinsAllSpaces || !m_homeWorkspace)
+        m_homeWorkspace = selectView ? selectView->currentWorkspace() : std::nullopt;
     m_joinsAllSpaces = on;
     setOnAllWorkspaces(this, on);
     // The control window takes this one bit alone.
     setOnAllWorkspaces(recordControlWindow, on);
+}
+
+void ScreenRecorderWindow::followWorkspace()
+{
+    if (m_closed)
+        return;
+    const auto now = selectView->currentWorkspace();
+    const bool away = !m_joinsAllSpaces && m_homeWorkspace && now && *now != *m_homeWorkspace;
+    if (away && isVisible()) {
+        m_hiddenByWorkspace = true;
+        hide();
+        recordControlWindow->hide();
+    } else if (!away && m_hiddenByWorkspace) {
+        m_hiddenByWorkspace = false;
+        show();
+        recordControlWindow->setVisible(isRecording());
+        updateControlWindowFrame();
+        raiseAbove();
+    }
 }
 
 void ScreenRecorderWindow::setEnableControl(bool on)

@@ -20,6 +20,7 @@
 
 #include "OverlayPrinters.h"
 #include "platform/capture/Displays.h"
+#include "platform/desktop/DesktopWatch.h"
 #include "platform/desktop/X11WindowList.h"
 #include "screen/overlay/SelectRectView.h"
 #include "support/EventLoop.h"
