@@ -34,13 +34,14 @@ function(zv_library name)
 endfunction()
 
 # zv_test(<name> SOURCES files... [DEPS targets...] [QPA offscreen|xcb] [LOCK resources...]
-#         [TIMEOUT seconds] [SERIAL])
+#         [TIMEOUT seconds] [SERIAL] [LABEL label])
 # A GoogleTest executable whose cases CTest lists one by one at test time (inside the private test
 # environment that scripts/test starts). QPA picks the Qt platform (offscreen by default, xcb for tests
 # on the Xvfb display). LOCK names shared resources ("pulse", "xserver", "dbus") whose tests must not run
-# at the same time as other tests holding the same lock.
+# at the same time as other tests holding the same lock. LABEL "desktop" marks the tests that scripts/test
+# also runs under a window manager with a tray, without and with a compositor.
 function(zv_test name)
-  cmake_parse_arguments(A "SERIAL" "QPA;TIMEOUT" "SOURCES;DEPS;LOCK" ${ARGN})
+  cmake_parse_arguments(A "SERIAL" "QPA;TIMEOUT;LABEL" "SOURCES;DEPS;LOCK" ${ARGN})
   if(NOT A_QPA)
     set(A_QPA offscreen)
   endif()
@@ -53,6 +54,9 @@ function(zv_test name)
   set(props ENVIRONMENT "QT_QPA_PLATFORM=${A_QPA}" TIMEOUT ${A_TIMEOUT})
   if(A_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
+  endif()
+  if(A_LABEL)
+    list(APPEND props LABELS ${A_LABEL})
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ${props})

@@ -2,6 +2,8 @@
 
 #include "services/settings/GeneralSettingWindow.h"
 #include "services/status/MenuAlertWindow.h"
+#include "services/status/OTStatusBar.h"
+#include "services/status/StatusControlWindow.h"
 #include "services/timer/RecordTimerWindow.h"
 #include "services/windows/WindowMenu.h"
 #include "audio/AVCaptureDevice+Plug.h"
@@ -553,9 +555,12 @@ void ScreenRecorderWindow::raiseAbove()
 {
     raise();
     selectView->restacked();
-    // The control window and the tip float over the selection.
+    // The control windows and the tip float over the selection.
     if (recordControlWindow->isVisible())
         recordControlWindow->raise();
+    if (isRecording())
+        if (QWidget *controls = OTStatusBar::statusBar().controlWindow(); controls && controls->isVisible())
+            controls->raise();
     if (MenuAlertWindow::hasCurrent() && MenuAlertWindow::window()->isVisible())
         MenuAlertWindow::window()->raise();
 }

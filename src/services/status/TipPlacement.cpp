@@ -17,9 +17,20 @@ int clampInto(int origin, int length, int low, int high)
 
 TipPlacement placeTip(const QRect &item, const QRect &screen, const QRect &available, QSize body, int arrow)
 {
-    // The tray runs along the screen edge nearest to the item.
-    const int toTop = item.top() - screen.top(), toBottom = screen.bottom() - item.bottom();
-    const int toLeft = item.left() - screen.left(), toRight = screen.right() - item.right();
+    // The tray runs along the edge whose strip the free area leaves out (a window manager keeps it
+    // free), else along the screen edge nearest to the item.
+    int toTop = item.top() - screen.top(), toBottom = screen.bottom() - item.bottom();
+    int toLeft = item.left() - screen.left(), toRight = screen.right() - item.right();
+    if (available.isValid() && !available.isEmpty()) {
+        const bool top = available.top() > screen.top(), bottom = available.bottom() < screen.bottom();
+        const bool left = available.left() > screen.left(), right = available.right() < screen.right();
+        if (top + bottom + left + right == 1) {
+            toTop = top ? -1 : toTop;
+            toBottom = bottom ? -1 : toBottom;
+            toLeft = left ? -1 : toLeft;
+            toRight = right ? -1 : toRight;
+        }
+    }
     const int nearest = std::min({toTop, toBottom, toLeft, toRight});
     TipPlacement t;
     const QPoint c = item.center();

@@ -106,6 +106,7 @@ TEST(TipPlacement, BesideTheTrayAtEachEdgeAndWhollyOnTheFreeArea)
         {"bottom, in the corner", {1890, 1052, 24, 28}, {0, 0, 1920, 1052}, TipSide::Bottom},
         {"left", {0, 500, 28, 24}, {28, 0, 1892, 1080}, TipSide::Left},
         {"right, at the bottom", {1892, 1050, 28, 24}, {0, 0, 1892, 1080}, TipSide::Right},
+        {"left, in the bottom corner", {0, 1056, 28, 24}, {28, 0, 1892, 1080}, TipSide::Left},
     };
     for (const Case &c : cases) {
         const TipPlacement t = placeTip(c.item, screen, c.available, body, arrow);
