@@ -7,35 +7,72 @@
 #include "services/status/OTStatusBar.h"
 #include "app/DeviceSources.h"
 #include "app/MainWindow.h"
+#include "app/QuitSequence.h"
+#include "app/RecordingRecovery.h"
 #include "app/ViewController.h"
 #include "app/audio/AudioTabController.h"
 #include "app/WindowFactories.h"
 #include "audio/AutoAudioCenter.h"
+#include "engine/GeneralSettings.h"
 #include "engine/MachineInfo.h"
 #include "platform/core/Analytics.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/Strings.h"
 #include "platform/core/UserDefaults.h"
+#include "ui/alerts/ErrorAlertView.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDebug>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QPointer>
-#include <QTimer>
 
 namespace zv {
 
 namespace {
 QPointer<AppDelegate> g_shared;
-// How long a quit waits for running recordings to hand back their files before it goes anyway.
-constexpr int kQuitWaitMs = 30000;
+
+bool isProgramWindow(const QWidget *w)
+{
+    const Qt::WindowType type = w->windowType();
+    return type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet;
+}
 } // namespace
 
 AppDelegate *AppDelegate::shared() { return g_shared.data(); }
 
-AppDelegate::AppDelegate() { g_shared = this; }
+AppDelegate::AppDelegate()
+{
+    g_shared = this;
+    QuitSequence::Steps steps;
+    steps.recording = [this] { return viewController && viewController->recodeType() != 0; };
+    steps.answerCards = [] {
+        QList<QPointer<ErrorAlertView>> cards;
+        for (QWidget *w : QApplication::allWidgets())
+            if (auto *card = qobject_cast<ErrorAlertView *>(w))
+                cards << card; // also one in a window that is hidden now: it holds its recording back
+        for (const auto &card : cards)
+            if (card)
+                card->saveAction();
+    };
+    steps.finishRecordings = [this](std::function<void()> done) {
+        if (viewController)
+            viewController->finishAllRecordings(std::move(done));
+        else
+            done();
+    };
+    steps.exit = [] {
+        // Every window goes with the loop (players and their prompts included); none is asked first.
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && isProgramWindow(w))
+                w->hide();
+        QCoreApplication::exit(0);
+    };
+    steps.exitNow = [] { Application::exitNow(1); };
+    m_quit = std::make_unique<QuitSequence>(std::move(steps));
+}
 
 AppDelegate::~AppDelegate()
 {
@@ -106,6 +143,44 @@ void AppDelegate::applicationDidFinishLaunching()
         app->setQuitRequestHandler([this] { requestQuit(); });
     QApplication::setQuitOnLastWindowClosed(false);
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { applicationWillTerminate(); });
+    // The session ends: what records is saved before the session manager ends the program.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { requestQuit(); }, Qt::DirectConnection);
+    recoverLeftRecordings();
+}
+
+void AppDelegate::recoverLeftRecordings()
+{
+    const RecoveredRecordings found = zv::recoverLeftRecordings(GeneralSettings::defaults().defaultAudioPath());
+    if (found.notice.isEmpty())
+        return;
+    viewController->updateOpenRecentMenuItemStatus();
+    qInfo().noquote() << "notice:" << found.notice;
+    // Once the main window is on the screen, so that the notice comes up over it.
+    QPointer<ViewController> vc = viewController;
+    Dispatch::after(0.5, vc.data(), [vc, text = found.notice] {
+        if (vc && vc->showMessage)
+            vc->showMessage(text);
+    });
+}
+
+bool AppDelegate::hasVisibleWindows()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !w->isMinimized() && isProgramWindow(w))
+            return true;
+    return false;
+}
+
+void AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
+{
+    if (!window)
+        return;
+    if (!hasVisibleWindows && !window->isVisible())
+        window->setIsVisible(true);
+    if (window->isVisible() && !window->isMinimized()) {
+        window->raise();
+        window->activateWindow();
+    }
 }
 
 bool AppDelegate::windowShouldClose()
@@ -127,20 +202,7 @@ void AppDelegate::fetchSysConfigInfo()
     UserDefaults::standard().synchronize();
 }
 
-void AppDelegate::requestQuit()
-{
-    if (!viewController || viewController->recodeType() == 0 || m_quitting) {
-        QCoreApplication::quit();
-        return;
-    }
-    // Running recordings are finished first, so that their files are complete and listed.
-    m_quitting = true;
-    viewController->finishAllRecordings([] { QCoreApplication::quit(); });
-    QTimer::singleShot(kQuitWaitMs, this, [] {
-        logFailure("quit", 0, QStringLiteral("recordings did not finish in time"));
-        QCoreApplication::quit();
-    });
-}
+void AppDelegate::requestQuit() { m_quit->request(); }
 
 void AppDelegate::wirePorts()
 {

@@ -4,16 +4,28 @@
 #include "app/Application.h"
 #include "app/WindowFactories.h"
 #include "platform/core/Strings.h"
+#include "platform/desktop/SingleInstance.h"
 
 namespace zv {
 
-void startProgram(Application &app)
+bool startProgram(Application &app)
 {
+    // Before anything touches the sound server or the recordings: a second copy would undo the first
+    // one's audio routing and take its running recordings for left ones.
+    auto *instance = new SingleInstance(&app);
+    if (instance->claim([] {
+            if (AppDelegate *delegate = AppDelegate::shared())
+                delegate->applicationShouldHandleReopen(AppDelegate::hasVisibleWindows());
+        }) == SingleInstance::Claim::Running) {
+        app.endBeforeLoop(0);
+        return false;
+    }
     installTranslations();
     WindowFactories::registerBuiltWindows();
     auto delegate = std::make_unique<AppDelegate>();
     delegate->applicationDidFinishLaunching();
     app.adoptProgram(std::move(delegate));
+    return true;
 }
 
 } // namespace zv

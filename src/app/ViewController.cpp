@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDebug>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMenu>
@@ -75,9 +76,9 @@ ViewController::ViewController(AppDelegate *owner, QWidget *parent) : QWidget(pa
     hooks.combine = [this](const QString &video, const QString &sound, RecordingCompletion::JoinDone done) {
         combineVideo(video, sound, std::move(done));
     };
-    hooks.playWindowWithFile = [](const QString &file) -> std::shared_ptr<Player> {
+    hooks.playWindowWithFile = [this](const QString &file) -> std::shared_ptr<Player> {
         const auto &factory = WindowFactories::shared().playWindowWithFile;
-        return factory ? factory(file) : nullptr;
+        return factory && !m_quitting ? factory(file) : nullptr;
     };
     hooks.appendRecent = [this](const QString &path) {
         appendRecent(path);
@@ -86,7 +87,9 @@ ViewController::ViewController(AppDelegate *owner, QWidget *parent) : QWidget(pa
     hooks.restoreMainWindow = [this] { restoreMainWindow(); };
     hooks.clearKind = [this](int kind) { clearKind(kind); };
     hooks.showMessage = [this](const QString &text) {
-        if (showMessage)
+        if (m_quitting)
+            qInfo().noquote() << "not shown while quitting:" << text;
+        else if (showMessage)
             showMessage(text);
     };
     m_completion = std::make_unique<RecordingCompletion>(std::move(hooks));
@@ -370,6 +373,8 @@ void ViewController::miniaturizeMainWindow()
 
 void ViewController::restoreMainWindow()
 {
+    if (m_quitting)
+        return;
     if (auto *w = MainWindow::shared()) {
         w->setIsMiniaturized(false);
         w->activateWindow();
@@ -381,7 +386,7 @@ void ViewController::restoreMainWindow()
 void ViewController::launch(int kind, std::shared_ptr<Recorder> &slot, const WindowFactories::RecorderFactory &factory,
                             const RecordDevice *device)
 {
-    if ((m_recodeType & kind) || !factory)
+    if ((m_recodeType & kind) || !factory || m_quitting)
         return;
     setRecodeType(m_recodeType | kind);
     std::shared_ptr<Recorder> window = factory();
@@ -510,7 +515,7 @@ void ViewController::iOSRecod()
 
 void ViewController::startSoundRecording()
 {
-    if ((m_recodeType & kRecordKindSoundOnly) || !soundRecording.start)
+    if ((m_recodeType & kRecordKindSoundOnly) || !soundRecording.start || m_quitting)
         return;
     soundRecording.start();
 }
@@ -718,6 +723,7 @@ void ViewController::clearAllProjectAction()
 
 void ViewController::finishAllRecordings(std::function<void()> done)
 {
+    m_quitting = true;
     if (m_recodeType == 0) {
         done();
         return;

@@ -111,8 +111,11 @@ public:
     void openRecentRecordFile(const QString &path);
     void clearAllProjectAction();
 
-    // Finishes every running recording; done runs once the mask is 0 (or at once when it is).
+    // The program is ending: finishes every running recording; done runs once the mask is 0 (or at once
+    // when it is). From then on a result is saved and listed, and nothing opens (no player, no main
+    // window, no message).
     void finishAllRecordings(std::function<void()> done);
+    bool quitting() const { return m_quitting; }
 
     // The chosen device of the iOS card.
     RecordDevice iOSDevice, airDevice;
@@ -162,6 +165,7 @@ private:
     QPointer<ExportProgressPanel> m_progressPanel;
     QPointer<AlertWindow> m_alertWindow;
     std::function<void()> m_allFinished;
+    bool m_quitting = false;
 };
 
 } // namespace zv

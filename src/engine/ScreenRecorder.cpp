@@ -15,6 +15,7 @@
 #include "platform/capture/WindowGrabber.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/RecordingJournal.h"
 
 namespace zv {
 
@@ -476,6 +477,12 @@ bool ScreenRecorder::startRecordScreenWithComplention(ScreenRecorderFinishHandle
         });
         return true;
     }
+    // Until the owner has given them their final names, the files are left ones for the next start
+    // should this run end first.
+    RecordingJournal::begin(videoPath, RecordingJournal::Kind::Movie, name);
+    if (m_kind == Kind::Window && m_needAudio)
+        RecordingJournal::begin(QDir(m_defaultSavePath).filePath(name + QStringLiteral(".m4a")),
+                                RecordingJournal::Kind::Movie, name);
     m_isRecording = true;
     m_isPaused = false;
     return true;

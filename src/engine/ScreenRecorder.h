@@ -13,7 +13,8 @@
 // limit (error kMaximumDurationReached, which callers treat as success), when a source is lost (the
 // display or window went away, the camera was unplugged: kCaptureDisplayGone, kCaptureWindowGone,
 // kCaptureDeviceLost), when the disk is full (the writer's error), and also when it ends while paused.
-// What was written up to the end stays playable.
+// What was written up to the end stays playable. The files are noted in the RecordingJournal when
+// recording starts; the owner ends those entries once it has given the files their final names.
 //
 // Readiness goes to the session handler once per session start: at once on the calling thread, or on
 // the main queue when the session waited for its device to connect. Levels (0 to 50) go to the power

@@ -309,7 +309,9 @@ QSize PlayWindow::fixSizeWithSize(QSize asked) const
 
 void PlayWindow::showFailure(const Error &error)
 {
-    m_failure = localized("This recording cannot be played.") + QLatin1Char('\n') + error.message;
+    m_failure = localized("This recording cannot be played.");
+    if (!error.userText.isEmpty())
+        m_failure += QLatin1Char('\n') + error.userText;
     logFailure(error);
     m_failureLbl->setText(m_failure);
     m_failureLbl->show();

@@ -1,5 +1,7 @@
 #include "platform/capture/ScreenGrabber.h"
 
+#include "platform/core/Strings.h"
+
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <xcb/shm.h>
@@ -182,8 +184,10 @@ void ScreenGrabber::run(double fps, VideoHandler onFrame, FailureHandler onFailu
         if (image.isNull() || now - lastCheck >= std::chrono::seconds(1)) {
             lastCheck = now;
             if (!displayStillThere()) {
-                onFailure(captureError(kCaptureDisplayGone,
-                                       QStringLiteral("Display %1 was disconnected").arg(m_display.name)));
+                Error gone = captureError(kCaptureDisplayGone,
+                                          QStringLiteral("Display %1 was disconnected").arg(m_display.name));
+                gone.userText = localized("The recorded screen was disconnected.");
+                onFailure(gone);
                 return;
             }
         }

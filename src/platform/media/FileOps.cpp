@@ -13,7 +13,8 @@ namespace zv::files {
 namespace {
 Error fileError(const QString &call, const QString &detail)
 {
-    return Error(QStringLiteral("Files"), errno, QStringLiteral("%1: %2").arg(call, detail));
+    const int err = errno;
+    return Error(QStringLiteral("Files"), err, QStringLiteral("%1: %2").arg(call, detail), fileFailureText(err));
 }
 } // namespace
 

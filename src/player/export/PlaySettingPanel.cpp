@@ -430,7 +430,9 @@ void PlaySettingPanel::finishExport(const QString &path, const MaybeError &error
     if (error) {
         logFailure(*error);
         emit exportFailed(*error);
-        auto *box = new QMessageBox(QMessageBox::Warning, localized("Export failed"), error->message, QMessageBox::Ok, m_window);
+        const QString text = error->userText.isEmpty() ? localized("The exported file could not be written.")
+                                                       : error->userText;
+        auto *box = new QMessageBox(QMessageBox::Warning, localized("Export failed"), text, QMessageBox::Ok, m_window);
         box->setWindowModality(Qt::WindowModal);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();

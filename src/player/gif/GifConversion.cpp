@@ -28,7 +28,8 @@ namespace {
 constexpr AVRational kCentiseconds{1, 100};
 const char *const kGraph = "split[a][b];[a]palettegen=stats_mode=single:reserve_transparent=0[p];[b][p]paletteuse=new=1";
 
-Error gifError(const QString &message) { return Error(QStringLiteral("GifConversion"), 1, message); }
+// These failures are told in the user's words as they are.
+Error gifError(const QString &message) { return Error(QStringLiteral("GifConversion"), 1, message, message); }
 } // namespace
 
 struct GifConversion::Destination {

@@ -11,6 +11,7 @@
 #include "audio/recording/TonePlayer.h"
 #include "support/EventLoop.h"
 #include "support/MediaFixtures.h"
+#include "support/ProgramEnvironment.h"
 #include "support/ProgramWindows.h"
 #include "support/XTestClient.h"
 
@@ -188,13 +189,7 @@ protected:
         const Road &road = GetParam();
         // The other program's window lies inside what every road records (on the monitor recorded).
         other.create(QRect(road.monitor * 1920 + 220, 330, 320, 240), kOther);
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home.path());
-        env.insert("XDG_CONFIG_HOME", home.filePath(".config"));
-        env.insert("XDG_DATA_HOME", home.filePath(".local/share"));
-        env.insert("XDG_CACHE_HOME", home.filePath(".cache"));
-        env.remove("QT_QPA_PLATFORM");
-        program.setProcessEnvironment(env);
+        program.setProcessEnvironment(zv::test::programEnvironment(home.path()));
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         program.start(QStringLiteral(ZORVANE_BINARY), {});
         ASSERT_TRUE(program.waitForStarted(30000));
@@ -552,7 +547,6 @@ protected:
     OtherProgram other;
     QRect otherClient;
     QTemporaryDir home;
-    QProcessEnvironment env;
     QProcess program;
     X x;
     zv::test::XTestClient keys;
