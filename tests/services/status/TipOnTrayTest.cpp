@@ -21,15 +21,31 @@ using namespace zv;
 
 namespace {
 
-// A tray host along one edge of the first monitor, as the test desktop starts one.
+// Whether a tray host holds the display's tray (the _NET_SYSTEM_TRAY_S0 selection).
+bool trayHeld(zv::test::ProgramWindows &x)
+{
+    auto *r = xcb_get_selection_owner_reply(x.c, xcb_get_selection_owner(x.c, x.atom("_NET_SYSTEM_TRAY_S0")), nullptr);
+    const bool held = r && r->owner != XCB_WINDOW_NONE;
+    std::free(r);
+    return held;
+}
+
+// The arguments of a tray host along one edge of the first monitor, as the test desktop starts one.
+QStringList trayArguments(const QString &edge)
+{
+    const bool across = edge == QLatin1String("top") || edge == QLatin1String("bottom");
+    return {"--edge", edge, "--align", across ? "right" : "center", "--widthtype", "request", "--height", "28",
+            "--SetDockType", "true", "--SetPartialStrut", "true", "--transparent", "false", "--tint", "0x333333",
+            "--monitor", "0"};
+}
+
 struct Tray {
+    zv::test::ProgramWindows &x;
     QProcess process;
-    explicit Tray(const QString &edge)
+    Tray(zv::test::ProgramWindows &display, const QString &edge) : x(display)
     {
-        const bool across = edge == QLatin1String("top") || edge == QLatin1String("bottom");
-        process.start(QStringLiteral("trayer"), {"--edge", edge, "--align", across ? "right" : "center", "--widthtype", "request", "--height",
-                                                 "28", "--SetDockType", "true", "--SetPartialStrut", "true",
-                                                 "--transparent", "false", "--tint", "0x333333", "--monitor", "0"});
+        process.start(QStringLiteral("trayer"), trayArguments(edge));
+        zv::test::waitUntil([&] { return trayHeld(x); }, 10);
     }
     ~Tray()
     {
@@ -37,27 +53,33 @@ struct Tray {
         if (!process.waitForFinished(5000))
             process.kill();
         process.waitForFinished(5000);
+        zv::test::waitUntil([&] { return !trayHeld(x); }, 5);
     }
 };
 
-// The desktop's own tray steps aside while the test runs its own, and comes back afterwards.
+// The desktop's own tray steps aside while the test runs its own, and a new one takes its place
+// afterwards (its output goes nowhere: the test's own output ends with the test).
 struct DesktopTrayAside {
+    zv::test::ProgramWindows &x;
     const qint64 pid = qEnvironmentVariableIntValue("ZV_TRAY_PID");
-    DesktopTrayAside()
+    explicit DesktopTrayAside(zv::test::ProgramWindows &display) : x(display)
     {
         if (pid > 0) {
             ::kill(pid_t(pid), SIGTERM);
-            zv::test::waitUntil([&] { return ::kill(pid_t(pid), 0) != 0; }, 5);
+            zv::test::waitUntil([&] { return !trayHeld(x); }, 5);
         }
     }
     ~DesktopTrayAside()
     {
-        if (pid > 0)
-            QProcess::startDetached(QStringLiteral("trayer"),
-                                    {"--edge", qEnvironmentVariable("ZV_TRAY_EDGE", "bottom"), "--align", "right",
-                                     "--widthtype", "request", "--height", "28", "--SetDockType", "true",
-                                     "--SetPartialStrut", "true", "--transparent", "false", "--tint", "0x333333",
-                                     "--monitor", "0"});
+        if (pid <= 0)
+            return;
+        QProcess again;
+        again.setProgram(QStringLiteral("trayer"));
+        again.setArguments(trayArguments(qEnvironmentVariable("ZV_TRAY_EDGE", QStringLiteral("bottom"))));
+        again.setStandardOutputFile(QProcess::nullDevice());
+        again.setStandardErrorFile(QProcess::nullDevice());
+        again.startDetached();
+        zv::test::waitUntil([&] { return trayHeld(x); }, 10);
     }
 };
 
@@ -70,15 +92,15 @@ std::string describe(const QRect &r)
 
 TEST(TipOnTray, BesideATrayAtEachEdgeWhollyOnTheScreenAndOKPressed)
 {
-    DesktopTrayAside aside;
     zv::test::ProgramWindows pointer;
+    DesktopTrayAside aside(pointer);
     QPixmap image(22, 22);
     image.fill(QColor(0x3B, 0x99, 0xFC));
     struct Case { const char *edge; TipSide arrow; };
     const Case cases[] = {{"top", TipSide::Top}, {"bottom", TipSide::Bottom}, {"left", TipSide::Left}, {"right", TipSide::Right}};
     for (const Case &c : cases) {
-        Tray tray(c.edge);
-        ASSERT_TRUE(tray.process.waitForStarted(10000)) << c.edge;
+        Tray tray(pointer, c.edge);
+        ASSERT_TRUE(trayHeld(pointer)) << c.edge << ": the tray host did not start";
         QSystemTrayIcon icon{QIcon(image)};
         ASSERT_TRUE(zv::test::waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10)) << c.edge;
         icon.show();
