@@ -83,10 +83,13 @@ void OverlayWindowShape::update()
         m_region = (m_decorations ? m_decorations() : QRegion()) + childrenRegion();
         setWindowShape(m_window, m_region);
     }
-    if (shown && m_shaped && m_catching)
-        m_catcher->show(QRect(m_window->mapToGlobal(QPoint(0, 0)), m_window->size() * m_window->devicePixelRatio()), m_window);
-    else
+    if (shown && m_shaped && m_catching) {
+        // The window's place in the root window's pixels.
+        const qreal k = m_window->devicePixelRatio();
+        m_catcher->show(QRect(m_window->mapToGlobal(QPoint(0, 0)) * k, m_window->size() * k), m_window);
+    } else {
         m_catcher->hide();
+    }
     m_applying = false;
 }
 
