@@ -34,14 +34,16 @@ function(zv_library name)
 endfunction()
 
 # zv_test(<name> SOURCES files... [DEPS targets...] [QPA offscreen|xcb] [LOCK resources...]
-#         [TIMEOUT seconds] [SERIAL] [LABEL label])
+#         [TIMEOUT seconds] [SERIAL] [LAUNCHER command] [LABEL label])
 # A GoogleTest executable whose cases CTest lists one by one at test time (inside the private test
 # environment that scripts/test starts). QPA picks the Qt platform (offscreen by default, xcb for tests
 # on the Xvfb display). LOCK names shared resources ("pulse", "xserver", "dbus") whose tests must not run
-# at the same time as other tests holding the same lock. LABEL "desktop" marks the tests that scripts/test
-# also runs under a window manager with a tray, without and with a compositor.
+# at the same time as other tests holding the same lock. LAUNCHER runs the executable through a command
+# (tests/support/in-netns: in a network namespace of its own), for listing its cases and for each case.
+# LABEL "desktop" marks the tests that scripts/test also runs under a window manager with a tray, without
+# and with a compositor.
 function(zv_test name)
-  cmake_parse_arguments(A "SERIAL" "QPA;TIMEOUT;LABEL" "SOURCES;DEPS;LOCK" ${ARGN})
+  cmake_parse_arguments(A "SERIAL" "QPA;TIMEOUT;LAUNCHER;LABEL" "SOURCES;DEPS;LOCK" ${ARGN})
   if(NOT A_QPA)
     set(A_QPA offscreen)
   endif()
@@ -51,6 +53,10 @@ function(zv_test name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE zv_test_support ${A_DEPS})
   target_compile_options(${name} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/QtPrinters.h)
+  if(A_LAUNCHER)
+    # The test discovery runs an executable through its emulator, and so does every case it adds.
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${A_LAUNCHER})
+  endif()
   set(props ENVIRONMENT "QT_QPA_PLATFORM=${A_QPA}" TIMEOUT ${A_TIMEOUT})
   if(A_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)

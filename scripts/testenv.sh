@@ -63,6 +63,11 @@ PA
     echo "testenv: PulseAudio did not start; its log:" >&2
     tail -20 "$ZV_ENV_DIR/pulse.log" >&2
   fi
+  # The mirroring receiver of a program under test listens on a free port of the loopback interface only,
+  # and no program reaches the machine's own system bus (and through it an Avahi daemon that would
+  # advertise on the real network): the system bus of the environment is a socket nobody serves.
+  export ZV_RECEIVER_ADDRESS=127.0.0.1:0
+  export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$ZV_ENV_DIR/no-system-bus"
   export ZV_TESTENV=1
 }
 

@@ -12,6 +12,8 @@
 #include "app/ViewController.h"
 #include "app/audio/AudioTabController.h"
 #include "app/WindowFactories.h"
+#include "services/devices/ReceiverSenders.h"
+#include "AirPlay/JZAirplayManager.h"
 #include "audio/AutoAudioCenter.h"
 #include "engine/GeneralSettings.h"
 #include "engine/MachineInfo.h"
@@ -111,6 +113,7 @@ void AppDelegate::wireStatusItem()
         bar.updateRecordTime(seconds, kRecordKindSoundOnly);
     };
     connect(window, &MainWindow::mainWindowHideChanged, &bar, [&bar](bool hidden) { bar.setMainWindowHide(hidden); });
+    viewController->refreshDeviceLists = [&bar] { bar.setIOSDevices(DeviceSources::shared().cables()); };
     bar.setIOSDevices(DeviceSources::shared().cables());
     bar.setRecordtype(viewController->recodeType());
 }
@@ -118,7 +121,8 @@ void AppDelegate::wireStatusItem()
 void AppDelegate::applicationDidFinishLaunching()
 {
     // The bundled crypto library of the original platform is not needed: the receiver links the
-    // system's libcrypto.
+    // system's libcrypto. The receiver is wired before the main interface, which starts it.
+    wireReceiver();
     loadMainInterface();
     menu->setStyleSheet(QStringLiteral("QMenuBar { background: #1C1C1E; color: #FFFFFF; }"
                                        "QMenuBar::item:selected { background: #3B99FC; }"));
@@ -203,6 +207,29 @@ void AppDelegate::fetchSysConfigInfo()
 }
 
 void AppDelegate::requestQuit() { m_quit->request(); }
+
+void AppDelegate::wireReceiver()
+{
+    // Senders on the local network reach the program on port 5000 of every interface. The private test
+    // environment moves it to a free port on the loopback interface (ZV_RECEIVER_ADDRESS, "host:port"), so
+    // that programs under test never listen on the machine's real interfaces nor fight over one port.
+    ReceiverOptions options;
+    options.deviceId = [] { return getDeviceId(); };
+    const QString moved = qEnvironmentVariable("ZV_RECEIVER_ADDRESS");
+    const qsizetype colon = moved.lastIndexOf(QLatin1Char(':'));
+    if (colon > 0) {
+        options.listenAddress = QHostAddress(moved.left(colon));
+        options.port = quint16(moved.mid(colon + 1).toUInt());
+    }
+    JZAirplayManager::setProgramOptions(options);
+    static ReceiverSenders senders(JZAirplayManager::manager()); // lives as long as the receiver
+    ConnectedSenders::install(&senders);
+    DeviceSources &sources = DeviceSources::shared();
+    sources.airSenders = [] { return ConnectedSenders::receiver().connectClients(); };
+    sources.startReceiver = [](QSize size, const QString &name) {
+        JZAirplayManager::manager().startAirPlayForSize(QSizeF(size), name);
+    };
+}
 
 void AppDelegate::wirePorts()
 {

@@ -116,7 +116,22 @@ ViewController::ViewController(AppDelegate *owner, QWidget *parent) : QWidget(pa
     buildViews();
 }
 
-ViewController::~ViewController() = default;
+ViewController::~ViewController()
+{
+    unregisterDeviceNotifications();
+    if (ConnectedSenders::delegate() == this)
+        ConnectedSenders::setDelegate(nullptr);
+}
+
+void ViewController::didConnectToClient(const RecordDevice &)
+{
+    deviceListsChanged();
+}
+
+void ViewController::didDisconnectToClient(const RecordDevice &, const MaybeError &)
+{
+    deviceListsChanged();
+}
 
 // --- views ---
 
@@ -234,8 +249,13 @@ void ViewController::initViews()
                                         .arg(deviceStatusView->width() / 2));
     // 11. The sound clock.
     audioRecordTimeLbl->setText(QStringLiteral("00:00:00"));
+    // 12. The device lists, and their changes from now on.
+    registerDeviceNotifications();
+    setIOSDevices(DeviceSources::shared().cables());
     // 14. Every control in line with the mask.
     setRecodeType(m_recodeType);
+    // The receiver reports its senders to this controller.
+    ConnectedSenders::setDelegate(this);
     // 17. The mirroring receiver, once: a second run must not rebind its port and drop open senders.
     if (!m_didStartAirplay && DeviceSources::shared().startReceiver) {
         const QString name = QStringLiteral("%1 (%2)").arg(QGuiApplication::applicationDisplayName(),
@@ -461,6 +481,9 @@ void ViewController::m_iOSRecord(QAction *sender)
     } else {
         return;
     }
+    // The card's drop-down shows the device picked from the menu.
+    if (m_iOSChoice.choose(device))
+        showIOSChoice();
     iOSRecod();
 }
 

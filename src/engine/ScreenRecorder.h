@@ -81,6 +81,9 @@ public:
     // Ends a running recording (its result follows), stops the session and resets it.
     void stopSession();
     bool isRunning() const;
+    // Why the last device session could not open its device or start (kCaptureDeviceDenied,
+    // kCaptureDeviceBusy, ...); empty when it started or is still waiting for the device.
+    const MaybeError &sessionError() const { return m_sessionError; }
 
     // The same layer for every session of this engine.
     std::shared_ptr<PreviewLayer> previewLayer() const { return m_previewLayer; }
@@ -133,6 +136,7 @@ private:
     std::size_t addSoundInputs(const std::vector<CaptureDevice> &audios);
     void applyQuality();
     bool connectDevice();
+    static std::vector<CaptureDevice> withOwnSound(const CaptureDevice &device, const std::vector<CaptureDevice> &audios);
     void sourceLost(const Error &error);
     void endMovieRecording(const MaybeError &error);
     void deliver(const QString &video, const QString &audio, const MaybeError &error);
@@ -148,6 +152,7 @@ private:
     std::vector<CaptureDevice> m_audioDevices;
     std::uint64_t m_connectObserver = 0;
     bool m_screenInputAccepted = false;
+    MaybeError m_sessionError;
     QRect m_captureArea;
 
     int m_quality = RecordQuality1080P;

@@ -138,8 +138,13 @@ V4L2Camera::~V4L2Camera()
 MaybeError V4L2Camera::open()
 {
     auto fail = [this](const QString &what) {
-        Error e = captureError(kCaptureDeviceUnavailable,
-                               QStringLiteral("%1: %2 (%3)").arg(m_devnode, what, QString::fromLocal8Bit(std::strerror(errno))));
+        // The window tells the user how to fix a camera that is not theirs to open or held by another
+        // program; every other failure is just "cannot be opened".
+        const int why = errno;
+        const int code = why == EACCES || why == EPERM ? kCaptureDeviceDenied
+                         : why == EBUSY                ? kCaptureDeviceBusy
+                                                       : kCaptureDeviceUnavailable;
+        Error e = captureError(code, QStringLiteral("%1: %2 (%3)").arg(m_devnode, what, QString::fromLocal8Bit(std::strerror(why))));
         e.userText = localized("The camera “%1” cannot be used.").arg(m_name.isEmpty() ? m_devnode : m_name);
         closeDevice();
         return e;
@@ -280,7 +285,7 @@ void V4L2Camera::run(VideoHandler onFrame, FailureHandler onFailure)
             QImage image = m_converter->convert(static_cast<const std::uint8_t *>(m_buffers[buf.index].data), used,
                                                 m_pixelFormat, m_size, m_bytesPerLine);
             if (!image.isNull())
-                onFrame(VideoFrame{image, stamp});
+                onFrame(VideoFrame{PixelBuffer::fromImage(image), stamp});
         }
         if (xioctl(m_fd, VIDIOC_QBUF, &buf) != 0) {
             lost("VIDIOC_QBUF");

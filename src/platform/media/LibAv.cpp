@@ -19,7 +19,7 @@ Error avError(const char *domain, const char *call, int status)
                  status < 0 ? fileFailureText(-status) : QString());
 }
 
-InputPtr openInput(const QString &path, Error *error)
+InputPtr openInput(const QString &path, Error *error, Probe probe)
 {
     AVFormatContext *raw = nullptr;
     const QByteArray name = path.toUtf8();
@@ -32,6 +32,8 @@ InputPtr openInput(const QString &path, Error *error)
         return nullptr;
     }
     InputPtr input(raw);
+    if (probe == Probe::Headers)
+        return input;
     status = avformat_find_stream_info(input.get(), nullptr);
     if (status < 0) {
         if (error)

@@ -265,7 +265,8 @@ void OTStatusBar::setIOSDevices(const QList<RecordDevice> &cables)
     m_shownDevices = IOSDeviceList::withSenders(cables, m_receiver ? *m_receiver : ConnectedSenders::receiver());
     m_iOSMenu->clear();
     for (int i = 0; i < m_shownDevices.count(); ++i) {
-        QAction *entry = m_iOSMenu->addAction(IOSDeviceList::menuTitle(m_shownDevices.at(i)));
+        // A sender's name is its own text: an "&" in it is shown, not taken for a mnemonic.
+        QAction *entry = m_iOSMenu->addAction(IOSDeviceList::menuTitle(m_shownDevices.at(i)).replace(QLatin1Char('&'), QStringLiteral("&&")));
         entry->setData(i);
         entry->setEnabled(true);
         connect(entry, &QAction::triggered, this, [this, entry] { iOSRecordAction(entry); });
