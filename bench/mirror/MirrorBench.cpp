@@ -8,6 +8,7 @@
 // binary with --ours: the receiver, a paired sender and the stream, in one process. It also says how many
 // frames per second the receiver took once the stream ran (60 are needed).
 #include "../BenchSupport.h"
+#include "../Material.h"
 
 #include "AirPlay/DeviceControl.h"
 #include "AirPlay/JZAirplayManager.h"
@@ -58,13 +59,10 @@ void makeMaterial(const QString &units, const QString &annexB)
     };
     put(encoder.codecRecord());
     raw.write(encoder.annexBHeaders());
-    std::vector<QImage> base;
-    for (int i = 0; i < 8; ++i)
-        base.push_back(bench::screenFrame(i * 9));
+    // A phone mirrors what a user looks at: the benchmarks' desktop, with its typing, scrolling and video.
+    bench::FrameMaker frames(bench::Content::Desktop);
     for (int i = 0; i < kFrames; ++i) {
-        // A screen: a few pictures in turn, with a bar that moves across them.
-        QImage frame = base[size_t(i / 10 % 8)].copy();
-        QPainter(&frame).fillRect((i * 7) % 1700, 0, 220, 1080, QColor::fromHsv(i % 360, 200, 220));
+        const QImage frame = frames.next();
         put(encoder.encodeBgra(frame.constBits(), int(frame.bytesPerLine()), i));
         raw.write(encoder.lastAnnexB());
     }
