@@ -166,6 +166,9 @@ QObject *mainTaskReceiver()
 
 void Dispatch::main(Task task)
 {
+    // Once the application object is gone (the process ends) there is no main queue: the task is dropped.
+    if (!QCoreApplication::instance())
+        return;
     QCoreApplication::postEvent(mainTaskReceiver(), new MainTaskEvent(std::move(task)));
 }
 
