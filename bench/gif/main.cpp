@@ -93,11 +93,11 @@ int main(int argc, char **argv)
 
     // GifExport's choices: the frame on screen at each 1/11 s up to and including the movie's end
     // (fps rounding up picks the last frame not after each tick; the last frame, held one more frame,
-    // gives the tick at the very end), Lanczos with accurate rounding at BT.601 (libswscale's default,
-    // which the player's decoder takes), and palettegen/paletteuse per frame as GifConversion sets
+    // gives the tick at the very end), Lanczos with accurate rounding from BT.709 (the material is tagged so,
+    // and the player reads it with the tagged matrix), and palettegen/paletteuse per frame as GifConversion sets
     // them up.
     const QString sameWork = QStringLiteral(
-        "tpad=stop=1:stop_mode=clone,fps=11:round=up,scale=640:360:flags=lanczos+accurate_rnd:in_color_matrix=bt601,"
+        "tpad=stop=1:stop_mode=clone,fps=11:round=up,scale=640:360:flags=lanczos+accurate_rnd:in_color_matrix=bt709,"
         "split[a][b];[a]palettegen=stats_mode=single:reserve_transparent=0[p];[b][p]paletteuse=new=1");
     const QString onePalette = QStringLiteral("fps=11,scale=640:-1:flags=lanczos,split[a][b];[a]palettegen[p];[b][p]paletteuse");
     struct Line {

@@ -16,6 +16,7 @@
 #include "AirPlay/sender/TestSender.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QFile>
 #include <QPainter>
 
@@ -208,7 +209,8 @@ int main(int argc, char **argv)
     if (argc == 3 && std::string(argv[1]) == "--ours")
         return runOurs(QString::fromLocal8Bit(argv[2]));
 
-    QCoreApplication app(argc, argv); // for the material's painter and files
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv); // the material's desktop paints text
     QTemporaryDir dir;
     bench::keepIfAsked(dir);
     const QString units = dir.filePath("stream.units"), annexB = dir.filePath("stream.h264");

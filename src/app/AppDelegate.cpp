@@ -12,6 +12,7 @@
 #include "app/ViewController.h"
 #include "app/audio/AudioTabController.h"
 #include "app/WindowFactories.h"
+#include "services/contracts/RecordKind.h"
 #include "services/devices/ReceiverSenders.h"
 #include "AirPlay/JZAirplayManager.h"
 #include "audio/AutoAudioCenter.h"
@@ -115,6 +116,11 @@ void AppDelegate::wireStatusItem()
     connect(window, &MainWindow::mainWindowHideChanged, &bar, [&bar](bool hidden) { bar.setMainWindowHide(hidden); });
     viewController->refreshDeviceLists = [&bar] { bar.setIOSDevices(DeviceSources::shared().cables()); };
     bar.setIOSDevices(DeviceSources::shared().cables());
+    const WindowFactories &factories = WindowFactories::shared();
+    bar.setLaunchableKinds((factories.screenRecorderWindow ? kRecordKindScreen : 0) |
+                           (factories.cameraRecorderWindow ? kRecordKindCamera : 0) |
+                           (factories.deviceRecorderWindow || factories.airDeviceRecorderWindow ? kRecordKindIOSDevice : 0) |
+                           kRecordKindSoundOnly);
     bar.setRecordtype(viewController->recodeType());
 }
 
@@ -125,11 +131,14 @@ void AppDelegate::applicationDidFinishLaunching()
     wireReceiver();
     loadMainInterface();
     menu->setStyleSheet(QStringLiteral("QMenuBar { background: #1C1C1E; color: #FFFFFF; }"
-                                       "QMenuBar::item:selected { background: #3B99FC; }"));
+                                       "QMenuBar::item:selected { background: #1F6FD6; }"));
     window->setMenuBar(menu);
     window->setIsVisible(true);
     window->raise();
     window->activateWindow();
+    // Settings that could not be read were replaced by the defaults: the user hears of it once, here.
+    if (const QString &problem = GeneralSettings::defaults().loadProblem(); !problem.isEmpty() && viewController->showMessage)
+        viewController->showMessage(problem);
     // The usage-analytics client writes its events to a local log, and only once the application's
     // secret is configured (empty by default: off). There is no crash-report upload.
     if (!UserDefaults::standard().object(QStringLiteral("AnalyticsAppSecret")).toString().isEmpty())

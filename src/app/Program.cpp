@@ -7,6 +7,7 @@
 #include "platform/capture/TestCaptureDevice.h"
 #include "platform/core/Strings.h"
 #include "platform/desktop/SingleInstance.h"
+#include "ui/base/KitTheme.h"
 
 namespace zv {
 
@@ -23,6 +24,8 @@ bool startProgram(Application &app)
         return false;
     }
     installTranslations();
+    // Before the first window: every window, menu and dialog of the process takes this look.
+    kit::applyKitTheme();
     WindowFactories::registerBuiltWindows();
     // The software devices the test environment asks for, before the lists are first read.
     TestCaptureDevice::installFromEnvironment();

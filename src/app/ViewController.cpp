@@ -18,6 +18,7 @@
 #include "ui/alerts/ExportProgressPanel.h"
 #include "ui/menus/BasePopView.h"
 #include "ui/base/KitImages.h"
+#include "ui/base/KitPalette.h"
 
 #include <QAction>
 #include <QApplication>
@@ -46,14 +47,12 @@ constexpr int kCardHeight = 196;
 
 QString buttonStyle()
 {
-    // The launch buttons in the accent colour; dimmed while disabled.
-    const QColor accent = colorWithHexString(QStringLiteral("#3B99FC"));
-    QColor dim = accent;
-    dim.setAlphaF(0.35);
+    // The launch buttons in the strong accent (white text on it reads at 4.9:1); grey while disabled, so
+    // that a launcher without its window never looks half-enabled.
     return QStringLiteral("QPushButton { background: %1; color: #FFFFFF; border: none; border-radius: 16px;"
                           " font-size: 14px; font-weight: bold; }"
-                          "QPushButton:disabled { background: %2; color: rgba(255,255,255,120); }")
-        .arg(accent.name(), dim.name(QColor::HexArgb));
+                          "QPushButton:disabled { background: #3A3A3C; color: rgba(255,255,255,90); }")
+        .arg(colorWithHexString(QString::fromLatin1(kit::kKitStrongAccent)).name());
 }
 
 void post(const ViewController *vc, const char *event, QVariantMap properties)
@@ -453,7 +452,8 @@ void ViewController::screenRecord()
             return;
         }
         if (self->showBubble)
-            self->showBubble(localized("Please go System Preferences to authorize\n%1 to record screen")
+            // On this desktop the screen can be read in an X11 session; there is no setting to grant.
+            self->showBubble(localized("%1 cannot read the screen:\nscreen recording needs an X11 session.")
                                  .arg(QGuiApplication::applicationDisplayName()),
                              self->screenRecodBtn);
     });
@@ -532,7 +532,7 @@ void ViewController::iOSRecod()
     }
     if (showBubble)
         showBubble(capable ? localized("iOS device is not detected, please\ncheck the WiFi/USB connection.")
-                           : localized("The Mac device is not supported."),
+                           : localized("This computer cannot record iOS devices on a cable."),
                    iOSDeviceBtn);
 }
 

@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -236,6 +237,23 @@ TEST(MainController, StatusRequestsRunLaterAndSeeTheMaskAsItIsThen)
     EXPECT_TRUE(zv::test::waitUntil([&] { return vc.recodeType() == 0; }));
 }
 
+// Without the addresses of the outside services (the default) their items are off, "Check for Updates"
+// among them: an item that would do nothing is not offered.
+TEST(MainController, ItemsOfOutsideServicesAreOffWithoutAnAddress)
+{
+    Shell shell;
+    QStringList off;
+    for (QAction *top : shell.delegate.menu->actions())
+        if (top->menu())
+            for (QAction *item : top->menu()->actions())
+                if (!item->isSeparator() && !item->isEnabled())
+                    off << item->text();
+    for (const char *item : {"Check for Updates", "More Products", "FAQ", "Report a Bug", "Propose a New Feature",
+                             "General Questions"})
+        EXPECT_TRUE(off.contains(QString::fromLatin1(item))) << item;
+    EXPECT_FALSE(off.contains("Quit Zorvane"));
+}
+
 TEST(MainController, MainMenuPauseAndStopFollowTheScreenRecording)
 {
     Shell shell;
@@ -272,12 +290,12 @@ TEST(MainController, LaunchRefusals)
     Shell shell;
     ViewController &vc = *shell.vc;
 
-    // Screen capture refused: a bubble naming the setting, no window, the mask untouched; a second
-    // click only takes the bubble away.
+    // Screen capture refused: a bubble saying what the screen needs (an X11 session), no window, the mask
+    // untouched; a second click only takes the bubble away.
     shell.allowScreen = false;
     vc.screenRecodBtn->click();
     ASSERT_EQ(shell.bubbles.size(), 1);
-    EXPECT_TRUE(shell.bubbles[0].contains("to record screen"));
+    EXPECT_TRUE(shell.bubbles[0].contains("X11 session"));
     EXPECT_TRUE(shell.made.empty());
     EXPECT_EQ(vc.recodeType(), 0);
     vc.screenRecord();

@@ -116,7 +116,7 @@ TEST_F(PlayWindowTest, TheTipShowsInTheFirstWindowOnly)
     clock.advance(1.0);
     AlertWindow *tip = AlertWindow::current();
     ASSERT_NE(tip, nullptr);
-    EXPECT_EQ(tip->alertString(), "The video has been saved. \nClick here to open it in Finder.");
+    EXPECT_EQ(tip->alertString(), "The video has been saved. \nClick here to show it in the file manager.");
     tip->hidden();
     QApplication::processEvents();
 

@@ -4,6 +4,7 @@
 #include "platform/core/Strings.h"
 #include "ui/NSColor+HexString.h"
 #include "ui/base/KitImages.h"
+#include "ui/base/KitPalette.h"
 
 #include <QFontDatabase>
 #include <QLabel>
@@ -46,8 +47,9 @@ DeviceNotice::DeviceNotice(QWidget *parent) : QWidget(parent)
     settingBtn = new QPushButton(localized("Go to Settings"), this);
     settingBtn->setFont(buttonFont());
     settingBtn->setCursor(Qt::PointingHandCursor);
+    // The strong accent: white on the light one reads at only 2.9:1.
     settingBtn->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: #FFFFFF; border: none; border-radius: 5px; }")
-                                  .arg(colorWithHexString(QStringLiteral("#3B99FC")).name()));
+                                  .arg(kit::kitColor(kit::kKitStrongAccent).name()));
     setReason(0);
 }
 

@@ -149,12 +149,16 @@ public:
 };
 
 // The one receiver of main-thread tasks, on the application's thread; it lives as long as the process.
+// None while there is no application (before it is made and after it is gone).
 QObject *mainTaskReceiver()
 {
     static std::mutex lock;
     static QPointer<MainTaskReceiver> receiver;
     const std::lock_guard<std::mutex> guard(lock);
-    QThread *mainThread = QCoreApplication::instance()->thread();
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return nullptr;
+    QThread *mainThread = app->thread();
     if (!receiver || receiver->thread() != mainThread) {
         receiver = new MainTaskReceiver;
         receiver->moveToThread(mainThread);
@@ -166,10 +170,10 @@ QObject *mainTaskReceiver()
 
 void Dispatch::main(Task task)
 {
-    // Once the application object is gone (the process ends) there is no main queue: the task is dropped.
-    if (!QCoreApplication::instance())
-        return;
-    QCoreApplication::postEvent(mainTaskReceiver(), new MainTaskEvent(std::move(task)));
+    // Without an application there is no main queue left to run the task: it is dropped, as Qt drops
+    // what is posted to it then.
+    if (QObject *receiver = mainTaskReceiver())
+        QCoreApplication::postEvent(receiver, new MainTaskEvent(std::move(task)));
 }
 
 void Dispatch::main(const QObject *context, Task task)

@@ -65,6 +65,16 @@ void fillBlack(uint8_t *const data[4], const int stride[4], int width, int heigh
 
 } // namespace
 
+SourceColours sourceColoursOf(const AVFrame *frame)
+{
+    if (!isYuv(AVPixelFormat(frame->format)))
+        return {SWS_CS_ITU601, 1};
+    const AVPixelFormat format = AVPixelFormat(frame->format);
+    const bool fullByFormat = format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P;
+    return {frame->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_ITU601,
+            frame->color_range == AVCOL_RANGE_JPEG || fullByFormat ? 1 : 0};
+}
+
 FrameScaler::~FrameScaler() { sws_freeContext(m_context); }
 
 QRect FrameScaler::fitRect(QSize picture, QSize frame, bool evenAligned)
@@ -148,9 +158,9 @@ bool FrameScaler::scaleInto(const PixelBuffer &source, uint8_t *const data[4], c
     m_context = context;
 
     // Our movies are tagged BT.709; decoded frames say what they are, and untagged YUV is BT.601.
-    const bool srcYuv = isYuv(srcFormat);
-    const int srcSpace = srcYuv ? (src->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_ITU601) : SWS_CS_ITU601;
-    const int srcFull = srcYuv ? (src->color_range == AVCOL_RANGE_JPEG ? 1 : 0) : 1;
+    const SourceColours colours = sourceColoursOf(src);
+    const int srcSpace = colours.swsColourSpace;
+    const int srcFull = colours.fullRange;
     const int dstSpace = isYuv(format) ? SWS_CS_ITU709 : SWS_CS_ITU601;
     const int dstFull = isYuv(format) ? 0 : 1;
     const int key[4] = {srcSpace, srcFull, dstSpace, dstFull};

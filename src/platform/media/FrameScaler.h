@@ -17,6 +17,15 @@ namespace zv {
 
 class FramePool;
 
+// How the YUV of a frame is read into RGB: BT.709 when it is tagged so (the program's movies are), BT.601
+// otherwise (untagged YUV, and any other tag), full or limited range as tagged; RGB sources are full range.
+// The SWS_CS_* value and libswscale's range flag (1 full, 0 limited).
+struct SourceColours {
+    int swsColourSpace;
+    int fullRange;
+};
+SourceColours sourceColoursOf(const AVFrame *frame);
+
 enum class ScaleMode {
     Stretch, // the picture covers the whole frame, its aspect ratio changed as needed
     Fit,     // the picture keeps its aspect ratio, centred, enlarged or reduced to touch two sides;

@@ -1,6 +1,7 @@
 #include "player/gif/GifConversion.h"
 
 #include "platform/core/Strings.h"
+#include "platform/media/FileOps.h"
 #include "platform/media/LibAv.h"
 
 extern "C" {
@@ -12,7 +13,6 @@ extern "C" {
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <cmath>
 #include <deque>
@@ -222,15 +222,11 @@ MaybeError GifConversion::setGifURL(const QString &path)
         return m_error;
     }
     auto destination = std::make_unique<Destination>();
-    {
-        QTemporaryFile temp(QFileInfo(path).absolutePath() + QStringLiteral("/.") + QFileInfo(path).fileName()
-                            + QStringLiteral(".XXXXXX"));
-        temp.setAutoRemove(false);
-        if (!temp.open()) {
-            fail(gifError(localized("Cannot write into %1: %2").arg(QFileInfo(path).absolutePath(), temp.errorString())));
-            return m_error;
-        }
-        destination->tempPath = temp.fileName();
+    destination->tempPath = files::uniqueSibling(path);
+    if (destination->tempPath.isEmpty()) {
+        fail(gifError(localized("Cannot write into %1: %2").arg(QFileInfo(path).absolutePath(),
+                                                                 QString::fromLocal8Bit(std::strerror(errno)))));
+        return m_error;
     }
     const QByteArray local = QFile::encodeName(destination->tempPath);
     int status = avformat_alloc_output_context2(&destination->output, nullptr, "gif", local.constData());

@@ -5,6 +5,7 @@
 #include "platform/desktop/DesktopWatch.h"
 #include "platform/desktop/X11OwnWindows.h"
 #include "ui/NSColor+HexString.h"
+#include "ui/base/KitPalette.h"
 #include "ui/base/TextMeasurer.h"
 
 #include <QFontMetricsF>
@@ -68,7 +69,8 @@ MenuAlertWindow::MenuAlertWindow()
     m_closeBtn->setFont(bold);
     m_closeBtn->setText(localized("OK"));
     m_closeBtn->setFocusPolicy(Qt::NoFocus);
-    const QString accent = colorWithHexString(QStringLiteral("#3B99FC")).name();
+    // The strong accent: the light one reads at only 2.9:1 on white.
+    const QString accent = kit::kitColor(kit::kKitStrongAccent).name();
     m_closeBtn->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: white; border: none; "
                                              "border-radius: 2px; padding: 0; }")
                                   .arg(accent));
@@ -82,7 +84,7 @@ void MenuAlertWindow::reset()
 {
     hander = nullptr;
     setArrow(TipSide::Top, width() / 2);
-    setAlertString(localized("Click the upper icon to stop recording"));
+    setAlertString(localized("Click the icon in the tray to stop recording"));
 }
 
 void MenuAlertWindow::setAlertString(const QString &text)

@@ -160,17 +160,24 @@ void OTStatusBar::setRecordtype(int mask)
     updateIcon();
 
     quitItem->setEnabled(mask == 0);
-    srMenuItem->setEnabled(!(mask & kRecordKindScreen));
-    crMenuItem->setEnabled(!(mask & kRecordKindCamera));
+    const auto launchable = [&](int kind) { return !(mask & kind) && (m_launchable & kind); };
+    srMenuItem->setEnabled(launchable(kRecordKindScreen));
+    crMenuItem->setEnabled(launchable(kRecordKindCamera));
     const bool anyDevice = !m_iOSDevices.isEmpty() ||
                            !(m_receiver ? *m_receiver : ConnectedSenders::receiver()).connectClients().isEmpty();
-    irMenuItem->setEnabled(!(mask & kRecordKindIOSDevice) && anyDevice);
-    arMenuItem->setEnabled(!(mask & kRecordKindSoundOnly));
+    irMenuItem->setEnabled(launchable(kRecordKindIOSDevice) && anyDevice);
+    arMenuItem->setEnabled(launchable(kRecordKindSoundOnly));
 
     for (QAction *item : {m_pauseMenuItem.data(), m_pauseSeplineItem.data(), m_stopMenuItem.data()}) {
         if (item)
             item->setVisible(m_screenRecording);
     }
+}
+
+void OTStatusBar::setLaunchableKinds(int kinds)
+{
+    m_launchable = kinds;
+    setRecordtype(m_recordtype);
 }
 
 void OTStatusBar::applyIdleAppearance()
