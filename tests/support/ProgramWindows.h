@@ -168,6 +168,25 @@ struct ProgramWindows {
         }
         return out;
     }
+    // Where the window (its frame, when a window manager drew one) lies in the stacking order of the
+    // root window's children: a greater number lies above; -1 when it is not on the display.
+    int stackingPosition(xcb_window_t w)
+    {
+        for (int depth = 0; w && depth < 8; ++depth) {
+            auto *tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+            if (!tree)
+                return -1;
+            const xcb_window_t parent = tree->parent;
+            std::free(tree);
+            if (parent == screen->root) {
+                const std::vector<xcb_window_t> order = children(screen->root); // bottom to top
+                const auto at = std::find(order.begin(), order.end(), w);
+                return at == order.end() ? -1 : int(at - order.begin());
+            }
+            w = parent;
+        }
+        return -1;
+    }
     // The window of the process at or below `w` (a frame's depth at most), 0 when there is none.
     xcb_window_t clientIn(xcb_window_t w, qint64 pid, int depth)
     {

@@ -399,8 +399,8 @@ protected:
     // --- recording ---
 
     // The record button; the first recording of a new user shows the tip beside the status item, wholly
-    // on the screen, which waits for its "OK" (a window at least 260 wide, where the recording's control
-    // window is 210).
+    // on the screen and above the overlay, undimmed, which waits for its "OK" (a window at least 260
+    // wide, where the recording's control window is 210).
     void record()
     {
         const auto before = shown();
@@ -411,6 +411,10 @@ protected:
             const QRect f = x.frame(tip);
             EXPECT_TRUE(QRect(0, 0, 1920, 1080).contains(f)) << "the tip reaches off the screen: " << f.x() << ","
                                                              << f.y() << " " << f.width() << "x" << f.height();
+            EXPECT_GT(x.stackingPosition(tip), x.stackingPosition(screenWindow())) << "the tip lies under the overlay";
+            // The balloon's own dark grey beside its text (its arrow is at most 8 wide), not dimmed.
+            const QRgb balloon = pixel(f.topLeft() + QPoint(12, f.height() / 2));
+            EXPECT_TRUE(near(balloon, qRgb(0x33, 0x33, 0x33), 8)) << "the tip shows " << describe(balloon);
             x.click({f.right() - 34, f.bottom() - 24});
         }
     }
