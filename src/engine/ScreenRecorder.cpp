@@ -142,10 +142,7 @@ void ScreenRecorder::beginSession(Kind kind, ScreenRecorderSessionHandler comple
         m_needAudio = false;
     m_session->setPreviewSink(m_shared);
     std::weak_ptr<Shared> alive = m_shared;
-    m_session->setFailureHandler([this, alive](const Error &e) {
-        if (alive.lock())
-            sourceLost(e);
-    });
+    m_session->setFailureHandler(Dispatch::guarded(alive, [this](const Error &e) { sourceLost(e); }));
     m_sessionHander = std::move(complention);
 }
 
@@ -234,11 +231,11 @@ bool ScreenRecorder::startSessionWithDevice(const std::optional<CaptureDevice> &
     const QString id = m_videoInput->uniqueID;
     std::weak_ptr<Shared> alive = m_shared;
     m_connectObserver = NotificationCenter::defaultCenter().addObserver(
-        kCaptureDeviceWasConnectedNotification, [this, alive, id](const Notification &n) {
-            if (!alive.lock() || n.userInfo.value(kCaptureDeviceUniqueIDKey).toString() != id)
+        kCaptureDeviceWasConnectedNotification, Dispatch::guarded(alive, [this, alive, id](const Notification &n) {
+            if (n.userInfo.value(kCaptureDeviceUniqueIDKey).toString() != id)
                 return;
-            Dispatch::main([this, alive, id] {
-                if (!alive.lock() || !m_connectObserver || m_kind != Kind::Device || m_videoInput->uniqueID != id)
+            Dispatch::main(Dispatch::guarded(alive, [this, id] {
+                if (!m_connectObserver || m_kind != Kind::Device || m_videoInput->uniqueID != id)
                     return;
                 NotificationCenter::defaultCenter().removeObserver(m_connectObserver);
                 m_connectObserver = 0;
@@ -250,8 +247,8 @@ bool ScreenRecorder::startSessionWithDevice(const std::optional<CaptureDevice> &
                 const bool ready = connectDevice();
                 if (m_sessionHander)
                     m_sessionHander(ready);
-            });
-        });
+            }));
+        }));
     return true;
 }
 
@@ -455,12 +452,11 @@ bool ScreenRecorder::startRecordScreenWithComplention(ScreenRecorderFinishHandle
             if (sound)
                 m_session->setRecordingSink(sound);
             error = m_windowCapture->start(videoPath, m_quality, m_needBestResolution, m_fps, sound, m_maxRecordedDuration,
-                                           [this, alive](const QString &v, const QString &a, const MaybeError &e) {
-                                               if (!alive.lock())
-                                                   return;
+                                           Dispatch::guarded(alive, [this](const QString &v, const QString &a,
+                                                                           const MaybeError &e) {
                                                m_session->setRecordingSink(nullptr);
                                                deliver(v, a, e);
-                                           });
+                                           }));
             if (!error)
                 m_fps = m_windowCapture->fps();
             else
@@ -486,10 +482,7 @@ bool ScreenRecorder::startRecordScreenWithComplention(ScreenRecorderFinishHandle
         if (!m_recording) {
             error = e;
         } else {
-            m_recording->setEndHandler([this, alive](const Error &err) {
-                if (alive.lock())
-                    endMovieRecording(err);
-            });
+            m_recording->setEndHandler(Dispatch::guarded(alive, [this](const Error &err) { endMovieRecording(err); }));
             m_session->setRecordingSink(m_recording);
         }
     }
@@ -500,10 +493,7 @@ bool ScreenRecorder::startRecordScreenWithComplention(ScreenRecorderFinishHandle
         m_isPaused = false;
         m_recording.reset();
         m_windowCapture.reset();
-        Dispatch::main([this, alive, error] {
-            if (alive.lock())
-                deliver(QString(), QString(), error);
-        });
+        Dispatch::main(Dispatch::guarded(alive, [this, error] { deliver(QString(), QString(), error); }));
         return true;
     }
     // Until the owner has given them their final names, the files are left ones for the next start
@@ -566,10 +556,9 @@ void ScreenRecorder::endMovieRecording(const MaybeError &error)
     Dispatch::global([this, alive, recording, error] {
         const MaybeError finished = recording->finish();
         const QString path = recording->path();
-        Dispatch::main([this, alive, path, error, finished] {
-            if (alive.lock())
-                deliver(path, QString(), error ? error : finished);
-        });
+        Dispatch::main(Dispatch::guarded(alive, [this, path, error, finished] {
+            deliver(path, QString(), error ? error : finished);
+        }));
     });
 }
 
