@@ -55,8 +55,4 @@ struct X11ClientWindow {
 // off X11 and when the window manager publishes no client list. Main thread only.
 std::vector<X11ClientWindow> x11ClientWindows();
 
-// Whether a compositing manager runs on the default screen (it owns the _NET_WM_CM_S<n> selection), so
-// that a translucent window shows what lies behind it.
-bool x11CompositorRunning();
-
 } // namespace zv
