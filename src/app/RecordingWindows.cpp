@@ -17,11 +17,11 @@ WindowFactories &WindowFactories::shared()
     return factories;
 }
 
-void WindowFactories::registerBuiltWindows()
+void WindowFactories::registerBuiltWindows(const AppContext &context)
 {
-    shared().generalSettingWindow = [] { return GeneralSettingWindow::window(); };
-    shared().screenRecorderWindow = [] {
-        return std::shared_ptr<Recorder>(ScreenRecorderWindow::window(),
+    shared().generalSettingWindow = [context] { return GeneralSettingWindow::window(context); };
+    shared().screenRecorderWindow = [context] {
+        return std::shared_ptr<Recorder>(ScreenRecorderWindow::window(context),
                                          [](Recorder *w) { static_cast<ScreenRecorderWindow *>(w)->deleteLater(); });
     };
     shared().cameraRecorderWindow = [] {
@@ -32,7 +32,9 @@ void WindowFactories::registerBuiltWindows()
         return std::shared_ptr<Recorder>(DeviceRecorderWindow::window(),
                                          [](Recorder *w) { static_cast<DeviceRecorderWindow *>(w)->deleteLater(); });
     };
-    shared().playWindowWithFile = [](const QString &f) -> std::shared_ptr<Player> { return PlayWindow::windowWithFile(f); };
+    shared().playWindowWithFile = [context](const QString &f) -> std::shared_ptr<Player> {
+        return PlayWindow::windowWithFile(f, context);
+    };
 }
 
 } // namespace zv

@@ -36,7 +36,7 @@ MenuItems soundSourceMenuItems(const SoundSourceState &state, NoneRow none)
         MenuItems rows;
         for (int i = 0; i < 3; ++i)
             rows.push_back(itemForTitle(localized(kAutomaticRows[i]) + suffix,
-                                        state.recordType == RecordAudioTypeMicrophone + i));
+                                        state.recordType == int(RecordAudioTypeMicrophone) + i));
         items.push_back(groupForGroupTitle(title.arg(localized("Auto")), rows));
     }
     const bool manual = !isAutomaticType(state.recordType);
@@ -52,7 +52,7 @@ MenuItems soundSourceMenuItems(const SoundSourceState &state, NoneRow none)
 QString soundSourceTitle(const SoundSourceState &state)
 {
     if (isAutomaticType(state.recordType))
-        return localized(kAutomaticRows[state.recordType - RecordAudioTypeMicrophone]);
+        return localized(kAutomaticRows[state.recordType - int(RecordAudioTypeMicrophone)]);
     return state.audioDevice ? state.audioDevice->localizedName : localized("None");
 }
 
@@ -61,19 +61,19 @@ SoundSourcePick soundSourcePick(const SoundSourceState &state, std::int64_t grou
 {
     if (groupIndex == 0 && state.plugKey) {
         if (!state.hasLoopback)
-            return {SoundSourcePick::InstallPlugins, RecordAudioTypeNone, {}};
+            return {SoundSourcePick::InstallPlugins, int(RecordAudioTypeNone), {}};
         if (checkedIndex < 3)
-            return {SoundSourcePick::Automatic, RecordAudioTypeMicrophone + int(checkedIndex), {}};
+            return {SoundSourcePick::Automatic, int(RecordAudioTypeMicrophone) + int(checkedIndex), {}};
         return {};
     }
     std::size_t device = checkedIndex;
     if (none == NoneRow::With) {
         if (checkedIndex == 0)
-            return {SoundSourcePick::NoSound, RecordAudioTypeNone, {}};
+            return {SoundSourcePick::NoSound, int(RecordAudioTypeNone), {}};
         device = checkedIndex - 1;
     }
     if (device < state.audioDevices.size())
-        return {SoundSourcePick::Device, RecordAudioTypeDevice, state.audioDevices[device]};
+        return {SoundSourcePick::Device, int(RecordAudioTypeDevice), state.audioDevices[device]};
     return {};
 }
 
