@@ -2,6 +2,7 @@
 // add their factories here as they join the program; until then their launchers are disabled.
 #include "app/WindowFactories.h"
 
+#include "devices/air/AirDeviceRecorderWindow.h"
 #include "devices/camera/CameraRecorderWindow.h"
 #include "devices/camera/DeviceRecorderWindow.h"
 
@@ -31,6 +32,11 @@ void WindowFactories::registerBuiltWindows(const AppContext &context)
     shared().deviceRecorderWindow = [] {
         return std::shared_ptr<Recorder>(DeviceRecorderWindow::window(),
                                          [](Recorder *w) { static_cast<DeviceRecorderWindow *>(w)->deleteLater(); });
+    };
+    // The mirrored-device window closes itself after its result; the shell's reference only lets it go.
+    shared().airDeviceRecorderWindow = [] {
+        return std::shared_ptr<Recorder>(AirDeviceRecorderWindow::window(),
+                                         [](Recorder *w) { static_cast<AirDeviceRecorderWindow *>(w)->deleteLater(); });
     };
     shared().playWindowWithFile = [context](const QString &f) -> std::shared_ptr<Player> {
         return PlayWindow::windowWithFile(f, context);

@@ -107,8 +107,9 @@ TEST(MediaFiles, SeekingStartsAtTheKeyFrameBeforeTheTimeInEitherDirection)
         int frames = 0;
         MediaReader::Result r;
         while ((r = reader->readVideo(frame, t)) == MediaReader::Result::Frame) {
-            if (frames == 0 && target < 3.0)
+            if (frames == 0 && target < 3.0) {
                 EXPECT_LE(t, target + 1e-6);
+            }
             EXPECT_GT(t, last);
             last = t;
             ++frames;

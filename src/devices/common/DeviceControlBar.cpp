@@ -109,6 +109,28 @@ void DeviceControlBar::setMenuOpen(bool open)
         static_cast<QGraphicsOpacityEffect *>(l->graphicsEffect())->setOpacity(open ? 0.6 : 1.0);
 }
 
+void DeviceControlBar::showRecord(bool enabled, bool recording)
+{
+    audioRecordBtn->setEnabled(enabled);
+    kit::setButtonImage(audioRecordBtn, recording ? QStringLiteral("Group 4") : QStringLiteral("rec"));
+    audioRecordBtn->setToolTip(recording ? localized("Stop") : localized("Record"));
+}
+
+void DeviceControlBar::showTime(const QString &text, bool enabled)
+{
+    audioRecordTimeLbl->setText(text);
+    audioRecordTimeLbl->setEnabled(enabled);
+}
+
+void DeviceControlBar::showSound(float volume, bool enabled, bool on)
+{
+    volumePV->setCurrentValue(volume);
+    volumePV->setEnabled(enabled);
+    volumeBtn->setEnabled(enabled);
+    kit::setButtonImage(volumeBtn, on ? QStringLiteral("ic_sound_nor") : QStringLiteral("ic_sound_none"));
+    volumeBtn->setChecked(on);
+}
+
 void DeviceControlBar::paintEvent(QPaintEvent *)
 {
     QPainter p(this);

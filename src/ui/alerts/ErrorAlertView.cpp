@@ -1,5 +1,7 @@
 #include "ui/alerts/ErrorAlertView.h"
 
+#include <algorithm>
+
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QMouseEvent>
@@ -59,16 +61,10 @@ ErrorAlertView::ErrorAlertView()
     QPalette palette = m_alertTitleLbl->palette();
     palette.setColor(QPalette::WindowText, Qt::white);
     m_alertTitleLbl->setPalette(palette);
-    m_alertTitleLbl->setGeometry(24, 24, kCardSize.width() - 48, kCardSize.height() - 48 - kButtonSize.height() - 16);
-
-    const int gap = 20;
-    const int left = (kCardSize.width() - 2 * kButtonSize.width() - gap) / 2;
-    const int top = kCardSize.height() - 24 - kButtonSize.height();
     m_retryBtn = new QPushButton(localized("Record again"), m_contentCV);
     styleButton(m_retryBtn, "#737373");
-    m_retryBtn->setGeometry(QRect(QPoint(left, top), kButtonSize));
     m_saveBtn = new QPushButton(m_contentCV);
-    m_saveBtn->setGeometry(QRect(QPoint(left + kButtonSize.width() + gap, top), kButtonSize));
+    layoutCardContent();
     connect(m_retryBtn, &QPushButton::clicked, this, &ErrorAlertView::retryAction);
     connect(m_saveBtn, &QPushButton::clicked, this, &ErrorAlertView::saveAction);
 
@@ -133,6 +129,21 @@ void ErrorAlertView::layoutCard()
 {
     m_bgView->setGeometry(rect());
     m_contentCV->setGeometry(kit::errorCardFrame(QRectF(rect()), m_initSize).toRect());
+    layoutCardContent();
+}
+
+// The message and the two buttons follow the card's width: a card narrowed by a narrow window (a phone's
+// picture) keeps its text and both buttons inside it, centred.
+void ErrorAlertView::layoutCardContent()
+{
+    const int w = m_contentCV->width(), h = m_contentCV->height();
+    const int gap = 20, margin = 16;
+    m_alertTitleLbl->setGeometry(24, 24, std::max(0, w - 48), std::max(0, h - 48 - kButtonSize.height() - 16));
+    const int buttonWidth = std::max(0, std::min(kButtonSize.width(), (w - 2 * margin - gap) / 2));
+    const int left = (w - 2 * buttonWidth - gap) / 2;
+    const int top = h - 24 - kButtonSize.height();
+    m_retryBtn->setGeometry(left, top, buttonWidth, kButtonSize.height());
+    m_saveBtn->setGeometry(left + buttonWidth + gap, top, buttonWidth, kButtonSize.height());
 }
 
 void ErrorAlertView::retryAction() { press(ErrorAlertActionRetry); }
