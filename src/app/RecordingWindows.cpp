@@ -18,11 +18,11 @@ WindowFactories &WindowFactories::shared()
     return factories;
 }
 
-void WindowFactories::registerBuiltWindows()
+void WindowFactories::registerBuiltWindows(const AppContext &context)
 {
-    shared().generalSettingWindow = [] { return GeneralSettingWindow::window(); };
-    shared().screenRecorderWindow = [] {
-        return std::shared_ptr<Recorder>(ScreenRecorderWindow::window(),
+    shared().generalSettingWindow = [context] { return GeneralSettingWindow::window(context); };
+    shared().screenRecorderWindow = [context] {
+        return std::shared_ptr<Recorder>(ScreenRecorderWindow::window(context),
                                          [](Recorder *w) { static_cast<ScreenRecorderWindow *>(w)->deleteLater(); });
     };
     shared().cameraRecorderWindow = [] {
@@ -38,7 +38,9 @@ void WindowFactories::registerBuiltWindows()
         return std::shared_ptr<Recorder>(AirDeviceRecorderWindow::window(),
                                          [](Recorder *w) { static_cast<AirDeviceRecorderWindow *>(w)->deleteLater(); });
     };
-    shared().playWindowWithFile = [](const QString &f) -> std::shared_ptr<Player> { return PlayWindow::windowWithFile(f); };
+    shared().playWindowWithFile = [context](const QString &f) -> std::shared_ptr<Player> {
+        return PlayWindow::windowWithFile(f, context);
+    };
 }
 
 } // namespace zv

@@ -2,13 +2,13 @@
 
 #include "platform/core/Strings.h"
 #include "ui/base/KitImages.h"
+#include "ui/base/RoundedPanel.h"
 #include "ui/controls/GraphView.h"
 #include "ui/controls/ProgressView.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 
 #include <algorithm>
@@ -134,10 +134,7 @@ void DeviceControlBar::showSound(float volume, bool enabled, bool on)
 void DeviceControlBar::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), kRadius, kRadius);
-    p.fillPath(path, QColor(0, 0, 0, 128));
+    kit::fillRounded(p, QRectF(rect()), kRadius, QColor(0, 0, 0, 128));
 }
 
 } // namespace zv

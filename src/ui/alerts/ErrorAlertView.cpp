@@ -5,13 +5,12 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 
 #include "platform/core/Strings.h"
 #include "ui/base/KitPalette.h"
 #include "ui/base/PlainLabel.h"
+#include "ui/base/RoundedPanel.h"
 #include "ui/base/TextMeasurer.h"
 
 namespace zv {
@@ -41,26 +40,6 @@ void styleButton(QPushButton *button, const char *background)
                               .arg(kit::kitColor(background).name(), kit::kitColor(background).darker(120).name()));
 }
 
-// A plain view that fills itself with one colour, with an optional corner radius.
-class Fill final : public QWidget {
-public:
-    Fill(QColor color, qreal radius, QWidget *parent) : QWidget(parent), m_color(color), m_radius(radius) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), m_radius, m_radius);
-        p.fillPath(path, m_color);
-    }
-
-private:
-    QColor m_color;
-    qreal m_radius;
-};
-
 constexpr QSize kButtonSize(160, 44);
 
 } // namespace
@@ -71,8 +50,8 @@ ErrorAlertView::ErrorAlertView()
 {
     QColor dim = kit::kitColor(kit::kKitPanelBackground);
     dim.setAlphaF(0.87f);
-    m_bgView = new Fill(dim, 0, this);
-    m_contentCV = new Fill(kit::kitColor("#1F1F1F"), 10, this);
+    m_bgView = new kit::RoundedPanel(dim, 0, this);
+    m_contentCV = new kit::RoundedPanel(kit::kitColor("#1F1F1F"), 10, this);
     m_contentCV->resize(kCardSize);
 
     m_alertTitleLbl = new kit::PlainLabel(m_contentCV);
