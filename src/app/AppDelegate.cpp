@@ -1,8 +1,7 @@
 #include "app/AppDelegate.h"
 
-#include "services/timer/RecordTimerWindow.h"
 #include "app/Application.h"
-#include "app/DesktopActions.h"
+#include "app/DesktopShellPorts.h"
 #include "services/contracts/RecordKind.h"
 #include "services/status/OTStatusBar.h"
 #include "app/DeviceSources.h"
@@ -28,8 +27,6 @@
 #include <QApplication>
 #include <QDebug>
 #include <QMenuBar>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QPointer>
 
 namespace zv {
@@ -87,9 +84,8 @@ void AppDelegate::loadMainInterface()
 {
     window = new MainWindow(this);
     menu = buildMainMenu();
-    viewController = new ViewController(this, window);
+    viewController = new ViewController(this, menu, openRecentMenuItem, window);
     window->setCentralWidget(viewController);
-    wirePorts();
     viewController->initViews();
     viewController->updateOpenRecentMenuItemStatus();
     wireStatusItem();
@@ -110,11 +106,12 @@ void AppDelegate::wireStatusItem()
     connect(stopMenuItem, &QAction::triggered, &bar, [&bar] { bar.stopRecordAction(bar.controlStopItem); });
     connect(viewController, &ViewController::recodeTypeChanged, &bar, [&bar](int mask) { bar.setRecordtype(mask); });
     // The sound-only recording's clock reaches its running-time item in the status menu.
-    viewController->audioTab->updateRecordTime = [&bar](std::uint64_t seconds) {
+    viewController->view().audioTab->updateRecordTime = [&bar](std::uint64_t seconds) {
         bar.updateRecordTime(seconds, kRecordKindSoundOnly);
     };
     connect(window, &MainWindow::mainWindowHideChanged, &bar, [&bar](bool hidden) { bar.setMainWindowHide(hidden); });
-    viewController->refreshDeviceLists = [&bar] { bar.setIOSDevices(DeviceSources::shared().cables()); };
+    connect(viewController, &ViewController::deviceListsRefreshed, &bar,
+            [&bar] { bar.setIOSDevices(DeviceSources::shared().cables()); });
     bar.setIOSDevices(DeviceSources::shared().cables());
     const WindowFactories &factories = WindowFactories::shared();
     bar.setLaunchableKinds((factories.screenRecorderWindow ? kRecordKindScreen : 0) |
@@ -137,8 +134,8 @@ void AppDelegate::applicationDidFinishLaunching()
     window->raise();
     window->activateWindow();
     // Settings that could not be read were replaced by the defaults: the user hears of it once, here.
-    if (const QString &problem = GeneralSettings::defaults().loadProblem(); !problem.isEmpty() && viewController->showMessage)
-        viewController->showMessage(problem);
+    if (const QString &problem = GeneralSettings::defaults().loadProblem(); !problem.isEmpty())
+        viewController->ports().showMessage(problem);
     // The usage-analytics client writes its events to a local log, and only once the application's
     // secret is configured (empty by default: off). There is no crash-report upload.
     if (!UserDefaults::standard().object(QStringLiteral("AnalyticsAppSecret")).toString().isEmpty())
@@ -151,7 +148,7 @@ void AppDelegate::applicationDidFinishLaunching()
     Dispatch::global([] { fetchSysConfigInfo(); });
     // The routing centre, created once; its shutdown hook restores the user's devices on every exit.
     AutoAudioCenter &audio = AutoAudioCenter::defaultCenter();
-    viewController->resetAudioConfig = [&audio] { audio.resetAudioConfig(); };
+    viewController->setPorts(std::make_unique<DesktopShellPorts>(viewController, &audio));
     if (auto *app = qobject_cast<Application *>(QCoreApplication::instance()))
         app->setQuitRequestHandler([this] { requestQuit(); });
     QApplication::setQuitOnLastWindowClosed(false);
@@ -171,8 +168,8 @@ void AppDelegate::recoverLeftRecordings()
     // Once the main window is on the screen, so that the notice comes up over it.
     QPointer<ViewController> vc = viewController;
     Dispatch::after(0.5, vc.data(), [vc, text = found.notice] {
-        if (vc && vc->showMessage)
-            vc->showMessage(text);
+        if (vc)
+            vc->ports().showMessage(text);
     });
 }
 
@@ -205,8 +202,8 @@ bool AppDelegate::windowShouldClose()
 
 void AppDelegate::applicationWillTerminate()
 {
-    if (viewController && viewController->resetAudioConfig)
-        viewController->resetAudioConfig();
+    if (viewController)
+        viewController->ports().resetAudioConfig();
 }
 
 void AppDelegate::fetchSysConfigInfo()
@@ -237,33 +234,6 @@ void AppDelegate::wireReceiver()
     sources.airSenders = [] { return ConnectedSenders::receiver().connectClients(); };
     sources.startReceiver = [](QSize size, const QString &name) {
         JZAirplayManager::manager().startAirPlayForSize(QSizeF(size), name);
-    };
-}
-
-void AppDelegate::wirePorts()
-{
-    ViewController *vc = viewController;
-    vc->revealInFileManager = [](const QString &path) { zv::revealInFileManager(path); };
-    vc->hideSchedulingWindow = [] { RecordTimerWindow::window()->setIsVisible(false); };
-    vc->modelName = [] { return GetProductName(); };
-    vc->postUsageEvent = [](const QString &event, const QVariantMap &properties) {
-        Analytics::shared().event(event, properties);
-    };
-    vc->showMessage = [vc](const QString &text) {
-        auto *box = new QMessageBox(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), text,
-                                    QMessageBox::Ok, vc->window());
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setModal(false);
-        box->show();
-    };
-    vc->askToDrop = [vc](const QString &question) {
-        QMessageBox box(QMessageBox::Warning, localized("Note"), localized("Note"), QMessageBox::NoButton, vc->window());
-        box.setInformativeText(question);
-        QPushButton *yes = box.addButton(localized("YES"), QMessageBox::AcceptRole);
-        box.addButton(localized("NO"), QMessageBox::RejectRole);
-        box.setDefaultButton(yes);
-        box.exec();
-        return box.clickedButton() == yes;
     };
 }
 

@@ -73,7 +73,6 @@ public:
 
 private:
     QMenuBar *buildMainMenu();
-    void wirePorts();
     // The program's mirroring receiver: its options, and the shell's view of its senders.
     void wireReceiver();
     // The status item reaches the controller only through its handler and follows the mask and the main

@@ -140,10 +140,7 @@ void AppDelegate::m_AudioRecord()
     Dispatch::main(this, [this] {
         if (!viewController)
             return;
-        if (viewController->selectType() != 1) {
-            viewController->menuView->setIndexOfSelected(1);
-            viewController->setSelectType(1);
-        }
+        viewController->showAudioTab();
         // Starts only if no sound recording runs by then: a second request must not stop the first.
         Dispatch::after(0.3, this, [this] {
             if (viewController)

@@ -1,6 +1,7 @@
 // The main controller's device lists: the cameras and cabled devices it offers, kept up to date as they
 // are plugged in and out, and the iOS device chosen on the iOS card's drop-down, the main menu's iOS
-// submenu and the status item's list. A change refreshes the cards and menus through the mask.
+// submenu and the status item's list; the launcher records the chosen one. A change refreshes the cards
+// and menus through the mask.
 #include "app/ViewController.h"
 
 #include "app/DeviceSources.h"
@@ -9,7 +10,6 @@
 #include "platform/core/Dispatch.h"
 #include "platform/core/NotificationCenter.h"
 #include "services/devices/IOSDeviceList.h"
-#include "ui/menus/BasePopView.h"
 
 #include <QAction>
 #include <QMenu>
@@ -50,8 +50,7 @@ void ViewController::setIOSDevices(const QList<RecordDevice> &cables)
     // The first cable device stands for the system's default one.
     m_iOSChoice.setIOSDevices(cables, cables.isEmpty() ? RecordDevice{} : cables.first());
     showIOSChoice();
-    if (refreshDeviceLists)
-        refreshDeviceLists();
+    emit deviceListsRefreshed();
     // The iOS item's enabled state follows the mask (setRecodeType), which runs after every change.
     QAction *item = nIOSRMenuItem();
     QMenu *submenu = item ? item->menu() : nullptr;
@@ -68,22 +67,29 @@ void ViewController::setIOSDevices(const QList<RecordDevice> &cables)
 
 void ViewController::showIOSChoice()
 {
-    iOSDevice = m_iOSChoice.iOSDevice();
-    airDevice = m_iOSChoice.airDevice();
-    iOSDeviceBtn->setPlaceHoldString(IOSDeviceChoice::placeholder());
-    iOSDeviceBtn->setItems(m_iOSChoice.rowTitles());
-    iOSDeviceBtn->setImages(m_iOSChoice.rowImages());
-    iOSDeviceBtn->setNeedCover(true);
-    iOSDeviceBtn->setIndexOfSelected(std::size_t(std::max(0, m_iOSChoice.selectedRow())));
-    QPointer<ViewController> self = this;
-    iOSDeviceBtn->hander = [self](std::size_t index) {
-        if (!self)
-            return;
-        self->m_iOSChoice.selectRow(int(index));
-        self->showIOSChoice();
-    };
-    if (deviceStatusView)
-        deviceStatusView->setVisible(m_iOSChoice.statusMarkVisible(enableiOSRecorder(modelName ? modelName() : QString())));
+    m_launcher->iOSDevice = m_iOSChoice.iOSDevice();
+    m_launcher->airDevice = m_iOSChoice.airDevice();
+    m_view->showIOSChoice(m_iOSChoice, m_iOSChoice.statusMarkVisible(enableiOSRecorder(m_ports->modelName())));
+}
+
+void ViewController::m_iOSRecord(QAction *sender)
+{
+    if (!sender || !sender->data().canConvert<RecordDevice>())
+        return;
+    const RecordDevice device = sender->data().value<RecordDevice>();
+    if (device.type == RecordDevice::Type::Capture) {
+        m_launcher->iOSDevice = device;
+        m_launcher->airDevice = {};
+    } else if (device.type == RecordDevice::Type::Air) {
+        m_launcher->airDevice = device;
+        m_launcher->iOSDevice = {};
+    } else {
+        return;
+    }
+    // The card's drop-down shows the device picked from the menu.
+    if (m_iOSChoice.choose(device))
+        showIOSChoice();
+    m_launcher->iOSRecod();
 }
 
 } // namespace zv

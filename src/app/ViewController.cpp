@@ -1,78 +1,89 @@
 #include "app/ViewController.h"
 
-// The controller itself: its ports, the running-recordings mask and what follows it (cards, buttons,
-// menu items, the sleep assertion), the main window's hiding and return, and the end of the program.
-// The main view, the launcher and the Open Recent menu have files of their own beside this one.
+// The controller itself: its parts and their links, the running-recordings mask and what follows it
+// (the view's controls, the menu items, the sleep assertion), the shown tab, the main window's hiding and
+// return, and the end of the program. The device lists have a file of their own beside this one.
 
-#include "services/contracts/RecordKind.h"
 #include "app/AppDelegate.h"
+#include "app/DesktopShellPorts.h"
 #include "app/DeviceSources.h"
 #include "app/MainWindow.h"
-#include "app/RecentRecordings.h"
+#include "app/RecentMenu.h"
+#include "app/SRMenuView.h"
 #include "app/audio/AudioTabController.h"
-#include "engine/AVCombiner.h"
 #include "engine/GeneralSettings.h"
-#include "engine/ScreenRecordAccessable.h"
 #include "platform/core/Dispatch.h"
-#include "platform/core/Strings.h"
-#include "ui/alerts/AlertWindow.h"
-#include "ui/alerts/ExportProgressPanel.h"
+#include "services/contracts/RecordKind.h"
 #include "ui/menus/BasePopView.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QDebug>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 
 namespace zv {
 
-ViewController::ViewController(AppDelegate *owner, QWidget *parent) : QWidget(parent), m_owner(owner)
+namespace {
+
+QPointer<ViewController> g_shared;
+
+// The Audio tab's recording as the menus and the status item start and stop it.
+class AudioTabRecording : public SoundOnlyRecording {
+public:
+    explicit AudioTabRecording(AudioTabController *tab) : m_tab(tab) {}
+    void start() override
+    {
+        if (m_tab)
+            m_tab->startRecording();
+    }
+    void stop() override
+    {
+        if (m_tab)
+            m_tab->stopRecording();
+    }
+
+private:
+    QPointer<AudioTabController> m_tab;
+};
+
+} // namespace
+
+ViewController *ViewController::shared() { return g_shared.data(); }
+
+ViewController::ViewController(AppDelegate *owner, QMenuBar *mainMenu, QAction *openRecentItem, QWidget *parent)
+    : QWidget(parent), m_owner(owner), m_mainMenu(mainMenu), m_ports(std::make_unique<DesktopShellPorts>(this))
 {
     setObjectName(QStringLiteral("ViewController"));
-    RecordingCompletion::Hooks hooks;
-    hooks.combine = [this](const QString &video, const QString &sound, RecordingCompletion::JoinDone done) {
-        combineVideo(video, sound, std::move(done));
+    m_view = new MainView(this);
+    m_launcher = new RecordingLauncher(*this, m_view->screenRecodBtn, m_view->iOSDeviceBtn, this);
+    m_recent = new RecentMenu(*this, openRecentItem, this);
+    m_sound = std::make_unique<AudioTabRecording>(m_view->audioTab);
+
+    connect(m_view, &MainView::screenClicked, m_launcher, &RecordingLauncher::screenRecord);
+    connect(m_view, &MainView::cameraClicked, m_launcher, &RecordingLauncher::cameraRecod);
+    connect(m_view, &MainView::iOSClicked, m_launcher, &RecordingLauncher::iOSRecod);
+    connect(m_view, &MainView::tabClicked, this, [this](int tab) {
+        setSelectType(tab, true);
+        m_ports->hideSchedulingWindow();
+        m_ports->hideBubble();
+    });
+    connect(m_view, &MainView::deviceRowPicked, this, [this](int row) {
+        m_iOSChoice.selectRow(row);
+        showIOSChoice();
+    });
+    connect(m_launcher, &RecordingLauncher::recentListChanged, this, &ViewController::updateOpenRecentMenuItemStatus);
+
+    AudioTabController *audioTab = m_view->audioTab;
+    audioTab->soundRecordingChanged = [this](bool running) {
+        setRecodeType(running ? m_recodeType | kRecordKindSoundOnly : m_recodeType & ~kRecordKindSoundOnly);
     };
-    hooks.playWindowWithFile = [this](const QString &file) -> std::shared_ptr<Player> {
-        const auto &factory = WindowFactories::shared().playWindowWithFile;
-        return factory && !m_quitting ? factory(file) : nullptr;
+    audioTab->recentListChanged = [this] { updateOpenRecentMenuItemStatus(); };
+    audioTab->revealInFileManager = [this](const QString &file) { m_ports->revealInFileManager(file); };
+    audioTab->postUsageEvent = [this](const QString &event, const QVariantMap &properties) {
+        m_ports->postUsageEvent(event, properties);
     };
-    hooks.appendRecent = [this](const QString &path) {
-        appendRecent(path);
-        updateOpenRecentMenuItemStatus();
-    };
-    hooks.restoreMainWindow = [this] { restoreMainWindow(); };
-    hooks.clearKind = [this](int kind) { clearKind(kind); };
-    hooks.showMessage = [this](const QString &text) {
-        if (m_quitting)
-            qInfo().noquote() << "not shown while quitting:" << text;
-        else if (showMessage)
-            showMessage(text);
-    };
-    m_completion = std::make_unique<RecordingCompletion>(std::move(hooks));
-    screenAccessProbe = [](std::function<void(bool)> answer) {
-        ScreenRecordAccessable::checkAccessableForScreenRecordWithComplention(std::move(answer));
-    };
-    showBubble = [this](const QString &text, QWidget *anchor) {
-        AlertWindow *bubble = AlertWindow::window();
-        bubble->setAlertString(text);
-        QPointer<ViewController> self = this;
-        bubble->setHander([self] {
-            if (self)
-                self->m_alertWindow.clear();
-        });
-        m_alertWindow = bubble;
-        bubble->showForView(anchor);
-    };
-    hideBubble = [this] {
-        if (AlertWindow *bubble = m_alertWindow.data())
-            bubble->hidden();
-        m_alertWindow.clear();
-    };
-    bubbleShown = [this] { return !m_alertWindow.isNull() && !m_alertWindow->isGone(); };
-    buildViews();
 }
 
 ViewController::~ViewController()
@@ -80,6 +91,44 @@ ViewController::~ViewController()
     unregisterDeviceNotifications();
     if (ConnectedSenders::delegate() == this)
         ConnectedSenders::setDelegate(nullptr);
+}
+
+void ViewController::setPorts(std::unique_ptr<ShellPorts> ports)
+{
+    m_ports->hideBubble();
+    m_ports = std::move(ports);
+}
+
+void ViewController::initViews()
+{
+    // 1. The shared instance, known to the delegate.
+    g_shared = this;
+    if (m_owner)
+        m_owner->viewController = this;
+    // 2. The tab switch reports to this controller (MainView::tabClicked); 3. the shown tab.
+    setSelectType(int(m_view->menuView->indexOfSelected()), false);
+    // 4.-6., 11. The view's own steps: titles, volume controls, the status mark, the sound clock.
+    m_view->initViews();
+    // 12. The device lists, and their changes from now on.
+    registerDeviceNotifications();
+    setIOSDevices(DeviceSources::shared().cables());
+    // 14. Every control in line with the mask.
+    setRecodeType(m_recodeType);
+    // The receiver reports its senders to this controller.
+    ConnectedSenders::setDelegate(this);
+    // 17. The mirroring receiver, once: a second run must not rebind its port and drop open senders.
+    if (!m_didStartAirplay && DeviceSources::shared().startReceiver) {
+        const QString name = QStringLiteral("%1 (%2)").arg(QGuiApplication::applicationDisplayName(),
+                                                           QSysInfo::machineHostName());
+        DeviceSources::shared().startReceiver(QSize(1920, 1280), name);
+        m_didStartAirplay = true;
+    }
+}
+
+void ViewController::hiddenSubViews()
+{
+    m_view->resetDeviceDropDown();
+    m_ports->hideBubble();
 }
 
 void ViewController::didConnectToClient(const RecordDevice &)
@@ -92,35 +141,39 @@ void ViewController::didDisconnectToClient(const RecordDevice &, const MaybeErro
     deviceListsChanged();
 }
 
+void ViewController::updateOpenRecentMenuItemStatus() { m_recent->updateOpenRecentMenuItemStatus(); }
+
 // --- tabs and mask ---
 
 void ViewController::setSelectType(int tab, bool animated)
 {
     Q_UNUSED(animated);
     m_selectType = tab == 1 ? 1 : 0;
-    videoCV->setVisible(m_selectType != 1);
-    audioCV->setVisible(m_selectType == 1);
+    m_view->showTab(m_selectType);
+    if (m_recodeType == 0 && m_selectType == 0)
+        m_ports->resetAudioConfig();
+}
+
+void ViewController::showAudioTab()
+{
     if (m_selectType == 1)
-        audioTab->audioTabChosen();
-    else
-        audioTab->videoTabChosen();
-    if (m_recodeType == 0 && m_selectType == 0 && resetAudioConfig)
-        resetAudioConfig();
+        return;
+    m_view->selectAudioTab();
+    setSelectType(1, false);
 }
 
 RecordingInputs ViewController::inputs() const
 {
-    const auto &f = WindowFactories::shared();
     const auto &d = DeviceSources::shared();
     RecordingInputs in;
     in.mask = m_recodeType;
     in.selectType = m_selectType;
     in.cameraCount = d.cameras();
     in.deviceCount = int(d.cables().size() + d.senders().size());
-    in.hasScreenWindow = bool(f.screenRecorderWindow) && bool(screenAccessProbe);
-    in.hasCameraWindow = bool(f.cameraRecorderWindow);
-    in.hasDeviceWindow = bool(f.deviceRecorderWindow) || bool(f.airDeviceRecorderWindow);
-    in.hasSoundRecorder = bool(soundRecording.start);
+    in.hasScreenWindow = RecordingLauncher::hasWindow(kRecordKindScreen);
+    in.hasCameraWindow = RecordingLauncher::hasWindow(kRecordKindCamera);
+    in.hasDeviceWindow = RecordingLauncher::hasWindow(kRecordKindIOSDevice);
+    in.hasSoundRecorder = bool(m_sound);
     return in;
 }
 
@@ -129,8 +182,8 @@ void ViewController::setRecodeType(int mask)
     m_recodeType = mask;
     emit recodeTypeChanged(mask);
     applyControls();
-    if (m_controls.resetAudioRouting && resetAudioConfig)
-        resetAudioConfig();
+    if (m_controls.resetAudioRouting)
+        m_ports->resetAudioConfig();
     GeneralSettings::defaults().setDisableSystemSleep(m_controls.holdSleepAssertion);
     if (mask == 0 && m_allFinished) {
         auto done = std::move(m_allFinished);
@@ -143,13 +196,7 @@ void ViewController::applyControls()
 {
     m_controls = recordingControls(inputs());
     const RecordingControls &c = m_controls;
-    setCardAlpha(screenRecodCV, c.screenCardAlpha);
-    setCardAlpha(cameraRecodCV, c.cameraCardAlpha);
-    setCardAlpha(iOSRecodCV, c.iOSCardAlpha);
-    screenRecodBtn->setEnabled(c.screenButton);
-    cameraRecodBtn->setEnabled(c.cameraButton);
-    iOSRecordBtn->setEnabled(c.iOSButton);
-    iOSDeviceBtn->setEnabled(c.iOSButton);
+    m_view->applyControls(c);
     if (QAction *a = nSRMenuItem())
         a->setEnabled(c.screenMenuItem);
     if (QAction *a = nCRMenuItem())
@@ -162,9 +209,9 @@ void ViewController::applyControls()
 
 QAction *ViewController::menuItemWithTag(int tag) const
 {
-    if (!m_owner || !m_owner->menu)
+    if (!m_mainMenu)
         return nullptr;
-    for (QAction *top : m_owner->menu->actions()) {
+    for (QAction *top : m_mainMenu->actions()) {
         if (!top->menu())
             continue;
         for (QAction *item : top->menu()->actions()) {
@@ -175,18 +222,18 @@ QAction *ViewController::menuItemWithTag(int tag) const
     return nullptr;
 }
 
-void ViewController::clearKind(int kind)
+// --- the sound-only recording ---
+
+void ViewController::startSoundOnly()
 {
-    switch (kind) {
-    case kRecordKindScreen: screenRecorder.reset(); break;
-    case kRecordKindCamera: cameraRecorder.reset(); break;
-    case kRecordKindIOSDevice:
-        deviceRecorder.reset();
-        airDeviceRecorder.reset();
-        break;
-    default: break;
-    }
-    setRecodeType(m_recodeType & ~kind);
+    if (m_sound)
+        m_sound->start();
+}
+
+void ViewController::stopSoundOnly()
+{
+    if (m_sound)
+        m_sound->stop();
 }
 
 // --- main window ---
@@ -217,12 +264,9 @@ void ViewController::finishAllRecordings(std::function<void()> done)
         return;
     }
     m_allFinished = std::move(done);
-    for (const auto &w : {screenRecorder, cameraRecorder, deviceRecorder, airDeviceRecorder}) {
-        if (w)
-            w->finishWithComplention(nullptr);
-    }
-    if ((m_recodeType & kRecordKindSoundOnly) && soundRecording.stop)
-        soundRecording.stop();
+    m_launcher->finishAll();
+    if (m_recodeType & kRecordKindSoundOnly)
+        stopSoundOnly();
 }
 
 } // namespace zv

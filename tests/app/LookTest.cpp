@@ -150,7 +150,7 @@ TEST_F(Look, MainWindowItsTabsAndItsMenus)
     vc->setSelectType(1, false);
     check("main-audio", window);
     // The tab's views hold the record button the controller knows (the view class has no meta object).
-    auto *audio = static_cast<AudioTabView *>(vc->audioRecordBtn->parentWidget());
+    auto *audio = static_cast<AudioTabView *>(vc->view().audioRecordBtn->parentWidget());
     checkOpened("main-audio-source-menu", [&] { audio->sourceBtn->click(); });
     audio->sourceBtn->click();
     vc->setSelectType(0, false);
@@ -182,7 +182,7 @@ TEST_F(Look, MainWindowItsTabsAndItsMenus)
         if (auto *question = qobject_cast<QMessageBox *>(box))
             question->reject();
     });
-    vc->askToDrop(QStringLiteral("The recording of 12:00 was not finished. Drop it?"));
+    vc->ports().askToDrop(QStringLiteral("The recording of 12:00 was not finished. Drop it?"));
     EXPECT_TRUE(seen);
 }
 

@@ -36,16 +36,49 @@ using zv::test::TestRecorder;
 
 namespace {
 
-// The program's main window and controller with every window kind present as a test window.
-struct Shell {
-    AppDelegate delegate;
-    ViewController *vc = nullptr;
-    std::vector<std::shared_ptr<TestRecorder>> made; // every window the launchers asked for, in order
-    std::vector<std::shared_ptr<TestPlayer>> players;
+// What the controller asks of the desktop, answered and recorded here.
+struct TestPorts : ShellPorts {
     bool allowScreen = true;
     int probes = 0;
     QStringList bubbles;
     int resets = 0;
+    std::function<bool(const QString &)> askToDropAnswer;
+    void probeScreenAccess(std::function<void(bool)> answer) override
+    {
+        ++probes;
+        answer(allowScreen);
+    }
+    void showBubble(const QString &text, QWidget *) override { bubbles << text; }
+    void hideBubble() override { bubbles.clear(); }
+    bool bubbleShown() const override { return !bubbles.isEmpty(); }
+    void resetAudioConfig() override { ++resets; }
+    void revealInFileManager(const QString &) override {}
+    void showMessage(const QString &) override {}
+    bool askToDrop(const QString &question) override { return askToDropAnswer && askToDropAnswer(question); }
+    void hideSchedulingWindow() override {}
+    QString modelName() const override { return {}; }
+    void postUsageEvent(const QString &, const QVariantMap &) override {}
+};
+
+// The sound-only recording without a sound server: its start and end only set and clear bit 8.
+struct TestSoundRecording : SoundOnlyRecording {
+    ViewController *vc = nullptr;
+    int *starts = nullptr;
+    void start() override
+    {
+        ++*starts;
+        vc->setRecodeType(vc->recodeType() | kRecordKindSoundOnly);
+    }
+    void stop() override { vc->setRecodeType(vc->recodeType() & ~kRecordKindSoundOnly); }
+};
+
+// The program's main window and controller with every window kind present as a test window.
+struct Shell {
+    AppDelegate delegate;
+    ViewController *vc = nullptr;
+    TestPorts *ports = nullptr;
+    std::vector<std::shared_ptr<TestRecorder>> made; // every window the launchers asked for, in order
+    std::vector<std::shared_ptr<TestPlayer>> players;
     int soundStarts = 0;
     QList<RecordDevice> senders;
 
@@ -72,19 +105,13 @@ struct Shell {
         d.airSenders = [this] { return senders; };
         delegate.loadMainInterface();
         vc = delegate.viewController;
-        vc->screenAccessProbe = [this](std::function<void(bool)> answer) {
-            ++probes;
-            answer(allowScreen);
-        };
-        vc->showBubble = [this](const QString &text, QWidget *) { bubbles << text; };
-        vc->bubbleShown = [this] { return !bubbles.isEmpty(); };
-        vc->hideBubble = [this] { bubbles.clear(); };
-        vc->resetAudioConfig = [this] { ++resets; };
-        vc->soundRecording.start = [this] {
-            ++soundStarts;
-            vc->setRecodeType(vc->recodeType() | kRecordKindSoundOnly);
-        };
-        vc->soundRecording.stop = [this] { vc->setRecodeType(vc->recodeType() & ~kRecordKindSoundOnly); };
+        auto testPorts = std::make_unique<TestPorts>();
+        ports = testPorts.get();
+        vc->setPorts(std::move(testPorts));
+        auto sound = std::make_unique<TestSoundRecording>();
+        sound->vc = vc;
+        sound->starts = &soundStarts;
+        vc->setSoundRecording(std::move(sound));
         vc->setRecodeType(0); // with the ports in place
         delegate.window->show();
     }
@@ -104,19 +131,19 @@ TEST(MainController, TheMaskReachesTheWindowMenuAndSleepAssertion)
     ViewController &vc = *shell.vc;
     for (int mask : {0, 1, 2, 4, 8, 5}) {
         SCOPED_TRACE(mask);
-        const int resetsBefore = shell.resets;
+        const int resetsBefore = shell.ports->resets;
         vc.setRecodeType(mask);
-        EXPECT_EQ(vc.screenRecodBtn->isEnabled(), !(mask & 1));
+        EXPECT_EQ(vc.view().screenRecodBtn->isEnabled(), !(mask & 1));
         EXPECT_EQ(vc.nSRMenuItem()->isEnabled(), !(mask & 1));
-        EXPECT_EQ(vc.cameraRecodBtn->isEnabled(), !(mask & 2));
+        EXPECT_EQ(vc.view().cameraRecodBtn->isEnabled(), !(mask & 2));
         EXPECT_EQ(vc.nCRMenuItem()->isEnabled(), !(mask & 2));
-        EXPECT_EQ(vc.iOSRecordBtn->isEnabled(), !(mask & 4));
+        EXPECT_EQ(vc.view().iOSRecordBtn->isEnabled(), !(mask & 4));
         EXPECT_EQ(vc.nARMenuItem()->isEnabled(), !(mask & 8));
         EXPECT_FALSE(vc.nIOSRMenuItem()->isEnabled()); // no cabled device and no sender
-        EXPECT_DOUBLE_EQ(ViewController::cardAlpha(vc.screenRecodCV), mask & 1 ? 0.6 : 1.0);
-        EXPECT_DOUBLE_EQ(ViewController::cardAlpha(vc.iOSRecodCV), mask & 4 ? 0.6 : 1.0);
+        EXPECT_DOUBLE_EQ(MainView::cardAlpha(vc.view().screenRecodCV), mask & 1 ? 0.6 : 1.0);
+        EXPECT_DOUBLE_EQ(MainView::cardAlpha(vc.view().iOSRecodCV), mask & 4 ? 0.6 : 1.0);
         EXPECT_EQ(GeneralSettings::defaults().disableSystemSleep(), bool(mask & 5));
-        EXPECT_EQ(shell.resets - resetsBefore, mask == 0 ? 1 : 0);
+        EXPECT_EQ(shell.ports->resets - resetsBefore, mask == 0 ? 1 : 0);
     }
     vc.setRecodeType(0);
     EXPECT_FALSE(GeneralSettings::defaults().disableSystemSleep());
@@ -131,7 +158,7 @@ TEST(MainController, DevicesPluggedInAndOutReachTheCardsAndTheIOSLists)
     DeviceSources::shared().cameraCount = [&] { return cameras; };
     DeviceSources::shared().cableDevices = [&] { return cables; };
     QList<RecordDevice> listed;
-    vc.refreshDeviceLists = [&] { listed = DeviceSources::shared().cables(); };
+    QObject::connect(&vc, &ViewController::deviceListsRefreshed, [&] { listed = DeviceSources::shared().cables(); });
     const RecordDevice phone{RecordDevice::Type::Capture, "phone-1", "Phone"};
     const struct {
         const char *what;
@@ -150,11 +177,11 @@ TEST(MainController, DevicesPluggedInAndOutReachTheCardsAndTheIOSLists)
         cameras = step.cameras;
         cables = step.cables;
         NotificationCenter::defaultCenter().post(kCaptureDeviceWasConnectedNotification);
-        ASSERT_TRUE(zv::test::waitUntil([&] { return vc.cameraRecodBtn->isEnabled() == step.cameraButton; }, 2));
+        ASSERT_TRUE(zv::test::waitUntil([&] { return vc.view().cameraRecodBtn->isEnabled() == step.cameraButton; }, 2));
         zv::test::spin(0.05);
         EXPECT_EQ(vc.nCRMenuItem()->isEnabled(), step.cameraButton);
         EXPECT_EQ(vc.nIOSRMenuItem()->isEnabled(), step.iOSItem);
-        EXPECT_EQ(vc.iOSDeviceBtn->items(), step.rows);
+        EXPECT_EQ(vc.view().iOSDeviceBtn->items(), step.rows);
         EXPECT_EQ(listed, step.cables);
         QStringList entries;
         for (QAction *a : vc.nIOSRMenuItem()->menu()->actions())
@@ -164,7 +191,7 @@ TEST(MainController, DevicesPluggedInAndOutReachTheCardsAndTheIOSLists)
     // A phone chosen on the card starts the cabled-device window on it.
     cables = {phone};
     NotificationCenter::defaultCenter().post(kCaptureDeviceWasConnectedNotification);
-    ASSERT_TRUE(zv::test::waitUntil([&] { return vc.iOSDevice == phone; }, 2));
+    ASSERT_TRUE(zv::test::waitUntil([&] { return vc.launcher().iOSDevice == phone; }, 2));
     vc.iOSRecod();
     ASSERT_EQ(shell.made.size(), 1u);
     EXPECT_EQ(shell.made[0]->calls, QStringList{"startWithDevice"});
@@ -228,7 +255,7 @@ TEST(MainController, StatusRequestsRunLaterAndSeeTheMaskAsItIsThen)
     hander(kRecordKindSoundOnly, kStatusActionStart, {});
     hander(kRecordKindSoundOnly, kStatusActionStart, {});
     EXPECT_TRUE(zv::test::waitUntil([&] { return vc.selectType() == 1; }));
-    EXPECT_EQ(vc.menuView->indexOfSelected(), 1u);
+    EXPECT_EQ(vc.view().menuView->indexOfSelected(), 1u);
     EXPECT_TRUE(zv::test::waitUntil([&] { return shell.soundStarts > 0; }, 5));
     zv::test::spin(0.3);
     EXPECT_EQ(shell.soundStarts, 1);
@@ -292,22 +319,22 @@ TEST(MainController, LaunchRefusals)
 
     // Screen capture refused: a bubble saying what the screen needs (an X11 session), no window, the mask
     // untouched; a second click only takes the bubble away.
-    shell.allowScreen = false;
-    vc.screenRecodBtn->click();
-    ASSERT_EQ(shell.bubbles.size(), 1);
-    EXPECT_TRUE(shell.bubbles[0].contains("X11 session"));
+    shell.ports->allowScreen = false;
+    vc.view().screenRecodBtn->click();
+    ASSERT_EQ(shell.ports->bubbles.size(), 1);
+    EXPECT_TRUE(shell.ports->bubbles[0].contains("X11 session"));
     EXPECT_TRUE(shell.made.empty());
     EXPECT_EQ(vc.recodeType(), 0);
     vc.screenRecord();
-    EXPECT_TRUE(shell.bubbles.isEmpty());
+    EXPECT_TRUE(shell.ports->bubbles.isEmpty());
 
     // A second screen recording while one runs is refused without a window.
-    shell.allowScreen = true;
+    shell.ports->allowScreen = true;
     vc.screenRecord();
     ASSERT_EQ(shell.made.size(), 1u);
     vc.screenRecord();
     EXPECT_EQ(shell.made.size(), 1u);
-    EXPECT_EQ(shell.probes, 4);
+    EXPECT_EQ(shell.ports->probes, 4);
     vc.cameraRecod(); // another kind may run beside it
     EXPECT_EQ(shell.made.size(), 2u);
     EXPECT_EQ(vc.recodeType(), kRecordKindScreen | kRecordKindCamera);
@@ -318,12 +345,12 @@ TEST(MainController, LaunchRefusals)
     stale.setData(QVariant::fromValue(pad));
     vc.m_iOSRecord(&stale);
     EXPECT_EQ(shell.made.size(), 2u);
-    ASSERT_EQ(shell.bubbles.size(), 1);
-    EXPECT_TRUE(shell.bubbles[0].contains("not detected"));
+    ASSERT_EQ(shell.ports->bubbles.size(), 1);
+    EXPECT_TRUE(shell.ports->bubbles[0].contains("not detected"));
     EXPECT_EQ(vc.recodeType() & kRecordKindIOSDevice, 0);
 
     // With the sender present, its own entry starts its window on it.
-    shell.bubbles.clear();
+    shell.ports->bubbles.clear();
     shell.senders = {RecordDevice{RecordDevice::Type::Air, QStringLiteral("air-1"), QStringLiteral("Phone")}, pad};
     vc.m_iOSRecord(&stale);
     ASSERT_EQ(shell.made.size(), 3u);
@@ -415,7 +442,7 @@ TEST(MainController, OpenRecentListsNewestFirstAndOpensTheChosenFile)
 
     // A missing file asks; "YES" drops it.
     QString asked;
-    vc.askToDrop = [&](const QString &q) {
+    shell.ports->askToDropAnswer = [&](const QString &q) {
         asked = q;
         return true;
     };

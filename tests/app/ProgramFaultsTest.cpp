@@ -10,6 +10,7 @@
 #include "support/MediaFixtures.h"
 #include "support/ProgramEnvironment.h"
 #include "support/ProgramWindows.h"
+#include "support/RunningProgram.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -288,16 +289,11 @@ INSTANTIATE_TEST_SUITE_P(Faults, ProgramFaults, ::testing::ValuesIn(kFaults),
 TEST(ProgramFaults, ASecondLaunchBringsTheRunningProgramUpAndEnds)
 {
     QTemporaryDir home;
-    QProcess first, second;
-    for (QProcess *p : {&first, &second}) {
-        p->setProcessEnvironment(zv::test::programEnvironment(home.path()));
-        p->setProcessChannelMode(QProcess::ForwardedChannels);
-    }
-    first.start(QStringLiteral(ZORVANE_BINARY), {});
-    ASSERT_TRUE(first.waitForStarted(30000));
     zv::test::ProgramWindows x;
-    xcb_window_t main = 0;
-    ASSERT_TRUE(zv::test::waitUntil([&] { return (main = x.find(first.processId(), "Veltrin Zorvane")) != 0; }, 60));
+    zv::test::RunningProgram firstRun, secondRun;
+    ASSERT_NO_FATAL_FAILURE(firstRun.start(x, home.path()));
+    QProcess &first = firstRun.process, &second = secondRun.process;
+    const xcb_window_t main = firstRun.main;
 
     // Hidden by its close button, as a user puts it away.
     xcb_client_message_event_t ev = {};
@@ -311,7 +307,7 @@ TEST(ProgramFaults, ASecondLaunchBringsTheRunningProgramUpAndEnds)
     xcb_flush(x.c);
     ASSERT_TRUE(zv::test::waitUntil([&] { return !x.viewable(main); }, 30));
 
-    second.start(QStringLiteral(ZORVANE_BINARY), {});
+    secondRun.launch(home.path());
     ASSERT_TRUE(second.waitForStarted(30000));
     const qint64 secondPid = second.processId();
     ASSERT_TRUE(second.waitForFinished(20000));

@@ -2,7 +2,7 @@
 // the Video tab in the layout and colours of the theme, switches to the Audio tab on a click, hides the
 // window on its close button, and ends cleanly on SIGTERM.
 #include "support/EventLoop.h"
-#include "support/ProgramEnvironment.h"
+#include "support/RunningProgram.h"
 #include "support/ProgramWindows.h"
 
 #include <QGuiApplication>
@@ -110,18 +110,12 @@ std::vector<std::pair<int, int>> textBlobs(const QImage &img, int y0, int y1)
 TEST(ProgramLaunch, MainWindowShowsTheVideoTabSwitchesToAudioAndHidesOnClose)
 {
     QTemporaryDir home;
-    QProcess program;
-    program.setProcessEnvironment(zv::test::programEnvironment(home.path()));
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(QStringLiteral(ZORVANE_BINARY), {});
-    ASSERT_TRUE(program.waitForStarted(30000));
-
     XDisplay x;
-    xcb_window_t win = XCB_WINDOW_NONE;
-    ASSERT_TRUE(zv::test::waitUntil([&] {
-        win = x.find(program.processId(), QStringLiteral("Veltrin Zorvane"));
-        return win != XCB_WINDOW_NONE && x.viewable(win);
-    }, 60));
+    zv::test::RunningProgram running;
+    ASSERT_NO_FATAL_FAILURE(running.start(x, home.path()));
+    QProcess &program = running.process;
+    const xcb_window_t win = running.main;
+    ASSERT_TRUE(zv::test::waitUntil([&] { return x.viewable(win); }, 60));
 
     QScreen *screen = QGuiApplication::primaryScreen();
     QImage shot;

@@ -9,8 +9,8 @@
 #include "platform/media/MediaReader.h"
 #include "support/EventLoop.h"
 #include "support/MediaFixtures.h"
-#include "support/ProgramEnvironment.h"
 #include "support/ProgramWindows.h"
+#include "support/RunningProgram.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -177,30 +177,23 @@ protected:
     void SetUp() override
     {
         port = freeLoopbackPort();
-        QProcessEnvironment env = programEnvironment(home.path());
-        env.insert("ZV_RECEIVER_ADDRESS", QStringLiteral("127.0.0.1:%1").arg(port));
-        program.setProcessEnvironment(env);
-        program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.start(QStringLiteral(ZORVANE_BINARY), {});
-        ASSERT_TRUE(program.waitForStarted(30000));
-        ASSERT_TRUE(waitUntil([&] { return (main = x.find(program.processId(), "Veltrin Zorvane")) != 0; }, 60));
-        ASSERT_TRUE(waitUntil([&] { return x.viewable(main); }, 30));
+        QProcessEnvironment receiver;
+        receiver.insert("ZV_RECEIVER_ADDRESS", QStringLiteral("127.0.0.1:%1").arg(port));
+        ASSERT_NO_FATAL_FAILURE(program.start(x, home.path(), receiver));
         videoFolder = home.filePath("Videos/Zorvane/Video");
-        spin(1.5);
+        ASSERT_TRUE(program.waitShown(x));
     }
     void TearDown() override
     {
         phone.reset();
-        program.terminate();
-        if (!program.waitForFinished(20000))
-            program.kill();
+        program.stop();
     }
     // Pairs the phone and opens its window from the iOS card; the window's picture area.
     QRect openWindow()
     {
         // The iOS card's drop-down (below the card's image) shows the sender's name once the main window
         // lists it; the card's button opens the sender's window only then, and before that it shows a tip.
-        const QRect dropDown(x.frame(main).topLeft() + QPoint(440, 19 + 64 + 98), QSize(140, 28));
+        const QRect dropDown(x.frame(program.main).topLeft() + QPoint(440, 19 + 64 + 98), QSize(140, 28));
         const auto settledLook = [&](const std::function<bool(const QImage &)> &wanted) {
             QImage last;
             return waitUntil([&] {
@@ -216,9 +209,9 @@ protected:
         phone = std::make_unique<Phone>(port);
         EXPECT_TRUE(phone->connect(QStringLiteral("Test Phone")));
         EXPECT_TRUE(settledLook([&](const QImage &now) { return now != empty; })) << "the iOS card does not list the sender";
-        click(x.frame(main).topLeft() + QPoint(510, 19 + 224));
+        click(cardButton(x.frame(program.main), Card::IOS));
         xcb_window_t window = 0;
-        EXPECT_TRUE(waitUntil([&] { return (window = x.find(program.processId(), "[WiFi]Test Phone")) != 0; }, 30))
+        EXPECT_TRUE(waitUntil([&] { return (window = x.find(program.pid(), "[WiFi]Test Phone")) != 0; }, 30))
             << "no window titled [WiFi]Test Phone";
         QRect frame;
         EXPECT_TRUE(waitUntil([&] {
@@ -288,18 +281,17 @@ protected:
         for (int q = 0; q < colours.size(); ++q)
             EXPECT_TRUE(near(colours[q], kQuadrants[q])) << "movie quadrant " << q << ": " << colours[q].name().toStdString();
         const QString title = QFileInfo(file).completeBaseName();
-        EXPECT_TRUE(waitUntil([&] { return x.find(program.processId(), title) != 0; }, 30))
+        EXPECT_TRUE(waitUntil([&] { return x.find(program.pid(), title) != 0; }, 30))
             << "no player window titled " << title.toStdString();
-        EXPECT_TRUE(waitUntil([&] { return x.find(program.processId(), "[WiFi]Test Phone") == 0; }, 10))
+        EXPECT_TRUE(waitUntil([&] { return x.find(program.pid(), "[WiFi]Test Phone") == 0; }, 10))
             << "the mirrored-device window stays";
         return file;
     }
 
     QTemporaryDir home;
     quint16 port = 0;
-    QProcess program;
+    RunningProgram program;
     ProgramWindows x;
-    xcb_window_t main = 0;
     QString videoFolder;
     std::unique_ptr<Phone> phone;
 };

@@ -6,7 +6,7 @@
 #include "platform/capture/TestCaptureDevice.h"
 #include "support/EventLoop.h"
 #include "support/MediaFixtures.h"
-#include "support/ProgramEnvironment.h"
+#include "support/RunningProgram.h"
 #include "support/ProgramWindows.h"
 
 #include <QDir>
@@ -31,7 +31,7 @@ using zv::TestCaptureDevice;
 struct Road {
     const char *name;
     const char *devices;  // ZV_TEST_CAPTURE_DEVICES
-    int cardX;            // the launching card's button, from the main window's left edge
+    zv::test::Card card;  // the launching card
     const char *window;   // the window's title
     QSize picture;        // the test device's picture
     double toneHz;        // the tone the movie carries
@@ -42,8 +42,8 @@ void PrintTo(const Road &road, std::ostream *os) { *os << road.name; }
 // The camera records the microphone, which carries a 660 Hz tone played into its feed; the cabled test
 // device brings its own 1 kHz tone.
 const Road kRoads[] = {
-    {"Camera", "camera", 310, "Record by Zorvane Test Camera", {640, 480}, 660},
-    {"CabledDevice", "cable", 510, "Record by Zorvane Test Phone", {390, 844}, TestCaptureDevice::kToneHz},
+    {"Camera", "camera", zv::test::Card::Camera, "Record by Zorvane Test Camera", {640, 480}, 660},
+    {"CabledDevice", "cable", zv::test::Card::IOS, "Record by Zorvane Test Phone", {390, 844}, TestCaptureDevice::kToneHz},
 };
 
 // The window's control bar: 424 x 44 (narrower in a window under 440 wide, 8 points from each side),
@@ -59,22 +59,16 @@ class DeviceRecordingProgram : public ::testing::TestWithParam<Road> {
 protected:
     void SetUp() override
     {
-        QProcessEnvironment env = zv::test::programEnvironment(home.path());
-        env.insert("ZV_TEST_CAPTURE_DEVICES", GetParam().devices);
-        program.setProcessEnvironment(env);
-        program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.start(QStringLiteral(ZORVANE_BINARY), {});
-        ASSERT_TRUE(program.waitForStarted(30000));
-        ASSERT_TRUE(zv::test::waitUntil([&] { return (main = x.find(program.processId(), "Veltrin Zorvane")) != 0; }, 60));
+        QProcessEnvironment devices;
+        devices.insert("ZV_TEST_CAPTURE_DEVICES", GetParam().devices);
+        ASSERT_NO_FATAL_FAILURE(program.start(x, home.path(), devices));
         videoFolder = home.filePath("Videos/Zorvane/Video");
     }
     void TearDown() override
     {
         player.kill();
         player.waitForFinished(5000);
-        program.terminate();
-        if (!program.waitForFinished(20000))
-            program.kill();
+        program.stop();
     }
     void click(QPoint p)
     {
@@ -113,9 +107,8 @@ protected:
     }
 
     QTemporaryDir home;
-    QProcess program;
+    zv::test::RunningProgram program;
     zv::test::ProgramWindows x;
-    xcb_window_t main = 0;
     QString videoFolder;
     QProcess player; // the microphone's tone
 };
@@ -123,9 +116,8 @@ protected:
 TEST_P(DeviceRecordingProgram, PreviewRecordPauseResumeStopIsListedAndPlayed)
 {
     const Road &road = GetParam();
-    ASSERT_TRUE(zv::test::waitUntil([&] { return x.viewable(main); }, 30));
-    zv::test::spin(1.5);
-    keep(grab(x.frame(main)), "main");
+    ASSERT_TRUE(program.waitShown(x));
+    keep(grab(x.frame(program.main)), "main");
     // The microphone's tone plays from now on, from a player of its own with a deep buffer: a stream
     // fed by this busy test process would drop bits of it.
     if (road.toneHz == 660) {
@@ -135,9 +127,9 @@ TEST_P(DeviceRecordingProgram, PreviewRecordPauseResumeStopIsListedAndPlayed)
         ASSERT_TRUE(player.waitForStarted(10000));
         zv::test::spin(1.0);
     }
-    click(x.frame(main).topLeft() + QPoint(road.cardX, 19 + 224));
+    click(zv::test::cardButton(x.frame(program.main), road.card));
     xcb_window_t window = 0;
-    ASSERT_TRUE(zv::test::waitUntil([&] { return (window = x.find(program.processId(), road.window)) != 0; }, 30))
+    ASSERT_TRUE(zv::test::waitUntil([&] { return (window = x.find(program.pid(), road.window)) != 0; }, 30))
         << "no window titled " << road.window;
 
     // The live picture: the middle of the window shows the device's colours, changing frame by frame.
@@ -190,9 +182,9 @@ TEST_P(DeviceRecordingProgram, PreviewRecordPauseResumeStopIsListedAndPlayed)
     EXPECT_NEAR(sound.pitch(), road.toneHz, road.toneHz * 0.1);
     EXPECT_GT(sound.rms(), 0.01);
     const QString title = QFileInfo(file).completeBaseName();
-    EXPECT_TRUE(zv::test::waitUntil([&] { return x.find(program.processId(), title) != 0; }, 30))
+    EXPECT_TRUE(zv::test::waitUntil([&] { return x.find(program.pid(), title) != 0; }, 30))
         << "no player window titled " << title.toStdString();
-    EXPECT_TRUE(zv::test::waitUntil([&] { return x.find(program.processId(), road.window) == 0; }, 10))
+    EXPECT_TRUE(zv::test::waitUntil([&] { return x.find(program.pid(), road.window) == 0; }, 10))
         << "the recording window stays";
 }
 

@@ -1,10 +1,9 @@
 #include "platform/desktop/DesktopWatch.h"
 
 #include "platform/core/Error.h"
-#include "platform/x11/XConnection.h"
+#include "platform/x11/SharedXConnection.h"
 
 #include <QGuiApplication>
-#include <QSocketNotifier>
 
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
@@ -38,44 +37,42 @@ bool onX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
 struct DesktopWatch::Impl {
     DesktopWatch *owner;
-    xcb_connection_t *conn = nullptr;
-    xcb_window_t root = 0;
+    // The shared connection: a property selection on the root window and the selection-owner events
+    // are the same for every watch, so one client's selection serves all of them.
+    std::shared_ptr<SharedXConnection> shared;
+    SharedXConnection::ListenerId listener = 0;
     xcb_atom_t cmSelection = 0, currentDesktop = 0;
     std::uint8_t xfixesEvent = 0;
     bool compositing = true;
     std::optional<std::uint32_t> workspace;
-    std::unique_ptr<QSocketNotifier> notifier;
+    bool broken = false;
 
     explicit Impl(DesktopWatch *o) : owner(o) {}
     ~Impl()
     {
-        notifier.reset();
-        if (conn)
-            xcb_disconnect(conn);
+        if (shared)
+            shared->unlisten(listener);
     }
 
     void open()
     {
-        int screenNumber = 0;
-        conn = xcb_connect(nullptr, &screenNumber);
-        if (const int status = xcb_connection_has_error(conn)) {
-            logFailure("xcb_connect", status, QStringLiteral("DesktopWatch: cannot open the X display"));
-            xcb_disconnect(conn);
-            conn = nullptr;
+        MaybeError error;
+        shared = SharedXConnection::shared(&error);
+        if (!shared) {
+            logFailure("xcb_connect", 0, QStringLiteral("DesktopWatch: cannot open the X display"));
             return;
         }
-        auto it = xcb_setup_roots_iterator(xcb_get_setup(conn));
-        for (int i = 0; i < screenNumber && it.rem; ++i)
-            xcb_screen_next(&it);
-        root = it.data->root;
-        cmSelection = intern(conn, "_NET_WM_CM_S" + QByteArray::number(screenNumber));
+        xcb_connection_t *conn = shared->get();
+        const xcb_window_t root = shared->root();
+        cmSelection = intern(conn, "_NET_WM_CM_S" + QByteArray::number(shared->x().screenNumber()));
         currentDesktop = intern(conn, "_NET_CURRENT_DESKTOP");
-        const std::uint32_t propertyChanges = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_change_window_attributes(conn, root, XCB_CW_EVENT_MASK, &propertyChanges);
-        const xcb_query_extension_reply_t *ext = xcb_get_extension_data(conn, &xcb_xfixes_id);
-        if (ext && ext->present) {
-            std::free(xcb_xfixes_query_version_reply(conn, xcb_xfixes_query_version(conn, 5, 0), nullptr));
-            xfixesEvent = ext->first_event;
+        // Added to what this client already selects on the root window.
+        auto attributes = xreply(xcb_get_window_attributes_reply(conn, xcb_get_window_attributes(conn, root), nullptr));
+        const std::uint32_t mask = (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(conn, root, XCB_CW_EVENT_MASK, &mask);
+        if (shared->x().hasExtension(&xcb_xfixes_id)) {
+            xreply(xcb_xfixes_query_version_reply(conn, xcb_xfixes_query_version(conn, 5, 0), nullptr));
+            xfixesEvent = xcb_get_extension_data(conn, &xcb_xfixes_id)->first_event;
             xcb_xfixes_select_selection_input(conn, root, cmSelection,
                                               XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
                                                   XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
@@ -86,30 +83,32 @@ struct DesktopWatch::Impl {
         // Read after selecting, so that no change falls between the two.
         compositing = ownerPresent(conn, cmSelection);
         workspace = cardinal(conn, root, currentDesktop);
-        notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(conn), QSocketNotifier::Read);
-        QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { readEvents(); });
+        listener = shared->listen([this](const xcb_generic_event_t &e) { heard(e); });
+        // The round trips above may have queued events of other users that the socket will not announce.
+        shared->readEvents();
     }
 
-    void readEvents()
+    void heard(const xcb_generic_event_t &e)
     {
-        bool again = false;
-        while (xcb_generic_event_t *e = xcb_poll_for_event(conn)) {
-            const std::uint8_t type = e->response_type & 0x7f;
-            if (xfixesEvent && type == xfixesEvent + XCB_XFIXES_SELECTION_NOTIFY)
-                again = true;
-            else if (type == XCB_PROPERTY_NOTIFY && reinterpret_cast<xcb_property_notify_event_t *>(e)->atom == currentDesktop)
-                again = true;
-            std::free(e);
-        }
-        if (xcb_connection_has_error(conn)) {
-            logFailure("xcb_poll_for_event", xcb_connection_has_error(conn), QStringLiteral("DesktopWatch: the X connection broke"));
-            notifier->setEnabled(false);
+        const std::uint8_t type = e.response_type & 0x7f;
+        const bool relevant =
+            (xfixesEvent && type == xfixesEvent + XCB_XFIXES_SELECTION_NOTIFY) ||
+            (type == XCB_PROPERTY_NOTIFY && reinterpret_cast<const xcb_property_notify_event_t &>(e).atom == currentDesktop &&
+             reinterpret_cast<const xcb_property_notify_event_t &>(e).window == shared->root());
+        if (relevant)
+            reread();
+    }
+
+    void reread()
+    {
+        if (!shared->isAlive()) {
+            if (!broken)
+                logFailure("xcb_poll_for_event", 0, QStringLiteral("DesktopWatch: the X connection broke"));
+            broken = true;
             return;
         }
-        if (!again)
-            return;
-        const bool nowCompositing = ownerPresent(conn, cmSelection);
-        const auto nowWorkspace = cardinal(conn, root, currentDesktop);
+        const bool nowCompositing = ownerPresent(shared->get(), cmSelection);
+        const auto nowWorkspace = cardinal(shared->get(), shared->root(), currentDesktop);
         if (nowCompositing == compositing && nowWorkspace == workspace)
             return;
         compositing = nowCompositing;
@@ -133,13 +132,8 @@ std::optional<std::uint32_t> DesktopWatch::currentWorkspace() const { return d->
 
 bool x11CompositorRunning()
 {
-    int screenNumber = 0;
-    xcb_connection_t *c = xcb_connect(nullptr, &screenNumber);
-    bool running = false;
-    if (!xcb_connection_has_error(c))
-        running = ownerPresent(c, intern(c, "_NET_WM_CM_S" + QByteArray::number(screenNumber)));
-    xcb_disconnect(c);
-    return running;
+    const auto shared = SharedXConnection::shared();
+    return shared && ownerPresent(shared->get(), intern(shared->get(), "_NET_WM_CM_S" + QByteArray::number(shared->x().screenNumber())));
 }
 
 } // namespace zv

@@ -6,8 +6,8 @@
 //    stops while a window shows is followed at once;
 //  - which workspace the window manager shows (_NET_CURRENT_DESKTOP on the root window).
 //
-// One XCB connection of its own, read on the main thread; `changed` runs there after either fact
-// changed. Off X11 (offscreen, Wayland) compositing() answers true and there is no workspace.
+// On the desktop layer's shared X connection (SharedXConnection), read on the main thread; `changed`
+// runs there after either fact changed. Off X11 (offscreen, Wayland) compositing() answers true and there is no workspace.
 //
 // Main thread only.
 #include <cstdint>

@@ -1,5 +1,7 @@
 #include "platform/desktop/X11HotKeys.h"
 
+#include "platform/x11/XConnection.h"
+
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -9,7 +11,6 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -30,6 +31,10 @@ struct X11HotKeys::Impl {
         std::uint16_t mods = 0;
     };
 
+    // A connection of its own: a key grab belongs to the client that made it, and two grabs of one
+    // combination by one client are one grab; the overlay's Escape released on a shared connection would
+    // release another user's grab of it.
+    std::unique_ptr<XConnection> x;
     xcb_connection_t *conn = nullptr;
     xcb_key_symbols_t *syms = nullptr;
     std::vector<xcb_window_t> roots;
@@ -51,8 +56,7 @@ struct X11HotKeys::Impl {
         if (syms)
             xcb_key_symbols_free(syms);
         syms = nullptr;
-        if (conn)
-            xcb_disconnect(conn);
+        x.reset();
         conn = nullptr;
         roots.clear();
         grabs.clear();
@@ -60,14 +64,13 @@ struct X11HotKeys::Impl {
 
     MaybeError connect()
     {
-        if (conn && !xcb_connection_has_error(conn))
+        if (x && x->isAlive())
             return std::nullopt;
         disconnect();
-        conn = xcb_connect(nullptr, nullptr);
-        if (const int status = xcb_connection_has_error(conn)) {
-            disconnect();
-            return x11Error(status, QStringLiteral("cannot open the X display"));
-        }
+        x = XConnection::open(nullptr);
+        if (!x)
+            return x11Error(0, QStringLiteral("cannot open the X display"));
+        conn = x->get();
         syms = xcb_key_symbols_alloc(conn);
         for (auto it = xcb_setup_roots_iterator(xcb_get_setup(conn)); it.rem; xcb_screen_next(&it))
             roots.push_back(it.data->root);
@@ -81,11 +84,10 @@ struct X11HotKeys::Impl {
     void readModifierMap()
     {
         numLockMask = altMask = superMask = 0;
-        xcb_get_modifier_mapping_reply_t *reply =
-            xcb_get_modifier_mapping_reply(conn, xcb_get_modifier_mapping(conn), nullptr);
+        auto reply = xreply(xcb_get_modifier_mapping_reply(conn, xcb_get_modifier_mapping(conn), nullptr));
         if (!reply)
             return;
-        const xcb_keycode_t *codes = xcb_get_modifier_mapping_keycodes(reply);
+        const xcb_keycode_t *codes = xcb_get_modifier_mapping_keycodes(reply.get());
         const int perModifier = reply->keycodes_per_modifier;
         for (int mod = 3; mod < 8; ++mod) { // Mod1 ... Mod5
             for (int k = 0; k < perModifier; ++k) {
@@ -104,7 +106,6 @@ struct X11HotKeys::Impl {
                 }
             }
         }
-        std::free(reply);
     }
 
     std::vector<std::uint16_t> lockVariants() const
@@ -130,21 +131,20 @@ struct X11HotKeys::Impl {
     {
         if (!conn)
             return;
-        while (xcb_generic_event_t *event = xcb_poll_for_event(conn)) {
+        while (auto event = xreply(xcb_poll_for_event(conn))) {
             const auto type = event->response_type & 0x7f;
             if (type == XCB_KEY_PRESS) {
-                const auto *press = reinterpret_cast<xcb_key_press_event_t *>(event);
+                const auto *press = reinterpret_cast<xcb_key_press_event_t *>(event.get());
                 const bool repeat = press->detail == releasedCode && press->time == releasedAt;
                 if (!repeat)
                     dispatchPress(press->detail, std::uint16_t(press->state & kModifierBits & ~numLockMask));
             } else if (type == XCB_KEY_RELEASE) {
-                const auto *release = reinterpret_cast<xcb_key_release_event_t *>(event);
+                const auto *release = reinterpret_cast<xcb_key_release_event_t *>(event.get());
                 releasedCode = release->detail;
                 releasedAt = release->time;
             } else if (type == XCB_MAPPING_NOTIFY) {
-                xcb_refresh_keyboard_mapping(syms, reinterpret_cast<xcb_mapping_notify_event_t *>(event));
+                xcb_refresh_keyboard_mapping(syms, reinterpret_cast<xcb_mapping_notify_event_t *>(event.get()));
             }
-            std::free(event);
         }
         if (const int status = xcb_connection_has_error(conn)) {
             logFailure("xcb_poll_for_event", status, QStringLiteral("the X connection of the hot keys broke"));
@@ -199,11 +199,10 @@ GlobalHotKeys::GrabId X11HotKeys::grab(std::uint32_t keysym, unsigned modifiers,
             return fail(x11Error(0, QStringLiteral("the keyboard map has no Super modifier")));
         g.mods |= d->superMask;
     }
-    if (xcb_keycode_t *codes = xcb_key_symbols_get_keycode(d->syms, keysym)) {
-        for (xcb_keycode_t *c = codes; *c != XCB_NO_SYMBOL; ++c)
+    if (auto codes = xreply(xcb_key_symbols_get_keycode(d->syms, keysym))) {
+        for (const xcb_keycode_t *c = codes.get(); *c != XCB_NO_SYMBOL; ++c)
             if (std::find(g.keycodes.begin(), g.keycodes.end(), *c) == g.keycodes.end())
                 g.keycodes.push_back(*c);
-        std::free(codes);
     }
     if (g.keycodes.empty())
         return fail(x11Error(0, QStringLiteral("no key of the keyboard map types key symbol 0x%1").arg(keysym, 0, 16)));
@@ -216,10 +215,8 @@ GlobalHotKeys::GrabId X11HotKeys::grab(std::uint32_t keysym, unsigned modifiers,
                                                        XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
     int refused = 0;
     for (xcb_void_cookie_t cookie : cookies) {
-        if (xcb_generic_error_t *e = xcb_request_check(d->conn, cookie)) {
+        if (auto e = xreply(xcb_request_check(d->conn, cookie)))
             refused = refused ? refused : e->error_code;
-            std::free(e);
-        }
     }
     // Waiting for the checks may have queued events that the socket notifier will not announce again.
     QTimer::singleShot(0, d->notifier.get(), [impl = d.get()] { impl->readEvents(); });

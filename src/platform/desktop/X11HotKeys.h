@@ -1,6 +1,7 @@
 #pragma once
 // The X11 back end of GlobalHotKeys: passive key grabs on the root window of every screen, through a
-// connection of its own (opened on first use from $DISPLAY), whose events are read on the main thread.
+// connection of its own (opened on first use from $DISPLAY; a grab belongs to its client, so grabs of
+// one combination by two users must not share one), whose events are read on the main thread.
 #include "platform/desktop/GlobalHotKeys.h"
 
 #include <memory>

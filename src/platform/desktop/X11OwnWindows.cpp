@@ -1,5 +1,7 @@
 #include "platform/desktop/X11OwnWindows.h"
 
+#include "platform/x11/XConnection.h"
+
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
@@ -8,18 +10,11 @@
 #include <xcb/xcb.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
 namespace zv {
 
 namespace {
-
-xcb_connection_t *qtConnection()
-{
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
 
 xcb_window_t nativeWindow(const QWidget *w)
 {
@@ -31,11 +26,10 @@ xcb_window_t nativeWindow(const QWidget *w)
 xcb_window_t topLevelOf(xcb_connection_t *c, xcb_window_t w)
 {
     for (int depth = 0; w && depth < 16; ++depth) {
-        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+        auto tree = xreply(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
         if (!tree)
             return XCB_WINDOW_NONE;
         const xcb_window_t parent = tree->parent, root = tree->root;
-        std::free(tree);
         if (parent == root || parent == XCB_WINDOW_NONE)
             return w;
         w = parent;
@@ -45,10 +39,8 @@ xcb_window_t topLevelOf(xcb_connection_t *c, xcb_window_t w)
 
 bool viewable(xcb_connection_t *c, xcb_window_t w)
 {
-    xcb_get_window_attributes_reply_t *a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
-    const bool v = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
-    std::free(a);
-    return v;
+    auto a = xreply(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr));
+    return a && a->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
 void restackBelow(xcb_connection_t *c, xcb_window_t window, xcb_window_t sibling)

@@ -1,5 +1,7 @@
 #include "platform/desktop/X11PointerMonitor.h"
 
+#include "platform/x11/XConnection.h"
+
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -7,8 +9,6 @@
 
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
-
-#include <cstdlib>
 
 namespace zv {
 
@@ -22,6 +22,9 @@ MaybeError monitorError(int code, const QString &message)
 } // namespace
 
 struct X11PointerMonitor::Impl {
+    // A connection of its own: the XInput selection on the root window belongs to its connection and
+    // ends with it, so a monitor that stops ends its own selection and no other's.
+    std::unique_ptr<XConnection> x;
     xcb_connection_t *conn = nullptr;
     xcb_window_t root = 0;
     std::uint8_t xiOpcode = 0;
@@ -41,32 +44,24 @@ struct X11PointerMonitor::Impl {
             notifier->setEnabled(false);
             notifier.release()->deleteLater();
         }
-        if (conn)
-            xcb_disconnect(conn);
+        x.reset();
         conn = nullptr;
     }
 
     MaybeError open()
     {
-        int screenNumber = 0;
-        conn = xcb_connect(nullptr, &screenNumber);
-        if (const int status = xcb_connection_has_error(conn)) {
-            close();
-            return monitorError(status, QStringLiteral("cannot open the X display"));
-        }
-        auto it = xcb_setup_roots_iterator(xcb_get_setup(conn));
-        for (int i = 0; i < screenNumber && it.rem; ++i)
-            xcb_screen_next(&it);
-        root = it.data->root;
-        const xcb_query_extension_reply_t *ext = xcb_get_extension_data(conn, &xcb_input_id);
-        if (!ext || !ext->present) {
+        x = XConnection::open(nullptr);
+        if (!x)
+            return monitorError(0, QStringLiteral("cannot open the X display"));
+        conn = x->get();
+        root = x->root();
+        if (!x->hasExtension(&xcb_input_id)) {
             close();
             return monitorError(0, QStringLiteral("the X server has no XInput extension"));
         }
-        xiOpcode = ext->major_opcode;
-        auto *version = xcb_input_xi_query_version_reply(conn, xcb_input_xi_query_version(conn, 2, 2), nullptr);
+        xiOpcode = xcb_get_extension_data(conn, &xcb_input_id)->major_opcode;
+        auto version = xreply(xcb_input_xi_query_version_reply(conn, xcb_input_xi_query_version(conn, 2, 2), nullptr));
         const bool ok = version && (version->major_version > 2 || (version->major_version == 2 && version->minor_version >= 2));
-        std::free(version);
         if (!ok) {
             close();
             return monitorError(0, QStringLiteral("the X server has no XInput 2.2"));
@@ -79,10 +74,8 @@ struct X11PointerMonitor::Impl {
         mask.head.mask_len = 1;
         mask.mask = XCB_INPUT_XI_EVENT_MASK_RAW_MOTION | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS |
                     XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE;
-        xcb_generic_error_t *e = xcb_request_check(conn, xcb_input_xi_select_events_checked(conn, root, 1, &mask.head));
-        if (e) {
+        if (auto e = xreply(xcb_request_check(conn, xcb_input_xi_select_events_checked(conn, root, 1, &mask.head)))) {
             const int code = e->error_code;
-            std::free(e);
             close();
             return monitorError(code, QStringLiteral("the X server refused the pointer events"));
         }
@@ -98,7 +91,7 @@ struct X11PointerMonitor::Impl {
 
     void report(Event::Kind kind, int button)
     {
-        xcb_query_pointer_reply_t *p = xcb_query_pointer_reply(conn, xcb_query_pointer(conn, root), nullptr);
+        auto p = xreply(xcb_query_pointer_reply(conn, xcb_query_pointer(conn, root), nullptr));
         if (!p)
             return;
         Event ev;
@@ -113,12 +106,10 @@ struct X11PointerMonitor::Impl {
         // From the root's child down to the deepest window under the pointer (a window manager's frame
         // holds the client window).
         xcb_window_t w = p->child;
-        std::free(p);
         for (int depth = 0; w && depth < 8 && !ev.overOwnWindow; ++depth) {
             ev.overOwnWindow = isOwn && isOwn(w);
-            xcb_query_pointer_reply_t *q = xcb_query_pointer_reply(conn, xcb_query_pointer(conn, w), nullptr);
+            auto q = xreply(xcb_query_pointer_reply(conn, xcb_query_pointer(conn, w), nullptr));
             w = q ? q->child : 0;
-            std::free(q);
         }
         if (handler)
             handler(ev);
@@ -130,17 +121,17 @@ struct X11PointerMonitor::Impl {
             return;
         bool motion = false;
         while (conn) {
-            xcb_generic_event_t *event = xcb_poll_for_event(conn);
+            auto event = xreply(xcb_poll_for_event(conn));
             if (!event)
                 break;
             if ((event->response_type & 0x7f) == XCB_GE_GENERIC) {
-                const auto *ge = reinterpret_cast<xcb_ge_generic_event_t *>(event);
+                const auto *ge = reinterpret_cast<xcb_ge_generic_event_t *>(event.get());
                 if (ge->extension == xiOpcode) {
                     if (ge->event_type == XCB_INPUT_RAW_MOTION) {
                         motion = true;
                     } else if (ge->event_type == XCB_INPUT_RAW_BUTTON_PRESS ||
                                ge->event_type == XCB_INPUT_RAW_BUTTON_RELEASE) {
-                        const auto *b = reinterpret_cast<xcb_input_raw_button_press_event_t *>(event);
+                        const auto *b = reinterpret_cast<xcb_input_raw_button_press_event_t *>(event.get());
                         const int button = int(b->detail);
                         if (button == 1 || button == 3) {
                             if (motion)
@@ -151,7 +142,6 @@ struct X11PointerMonitor::Impl {
                     }
                 }
             }
-            std::free(event);
         }
         if (motion && conn)
             report(Event::Motion, 0);

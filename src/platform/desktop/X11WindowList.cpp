@@ -1,6 +1,6 @@
 #include "platform/desktop/X11WindowList.h"
 
-#include "platform/x11/XConnection.h"
+#include "platform/x11/SharedXConnection.h"
 
 #include <xcb/xcb.h>
 
@@ -38,34 +38,23 @@ bool hasAtom(xcb_get_property_reply_t *r, xcb_atom_t atom)
 } // namespace
 
 struct X11WindowList::Impl {
+    // Requests only, no events: the desktop layer's shared connection.
+    std::shared_ptr<SharedXConnection> shared;
     xcb_connection_t *conn = nullptr;
     xcb_window_t root = 0;
     bool fromManager = false;
     xcb_atom_t stacking = 0, netName = 0, utf8 = 0, extents = 0, state = 0, hidden = 0, type = 0, desktop = 0, dock = 0;
 
-    ~Impl()
-    {
-        if (conn)
-            xcb_disconnect(conn);
-    }
-
     MaybeError connect()
     {
-        if (conn && !xcb_connection_has_error(conn))
+        if (shared && shared->isAlive())
             return std::nullopt;
-        if (conn)
-            xcb_disconnect(conn);
-        int screenNumber = 0;
-        conn = xcb_connect(nullptr, &screenNumber);
-        if (const int status = xcb_connection_has_error(conn)) {
-            xcb_disconnect(conn);
-            conn = nullptr;
-            return Error(QStringLiteral("X11WindowList"), status, QStringLiteral("cannot open the X display"));
-        }
-        auto it = xcb_setup_roots_iterator(xcb_get_setup(conn));
-        for (int i = 0; i < screenNumber && it.rem; ++i)
-            xcb_screen_next(&it);
-        root = it.data->root;
+        MaybeError error;
+        shared = SharedXConnection::shared(&error);
+        if (!shared)
+            return Error(QStringLiteral("X11WindowList"), 0, QStringLiteral("cannot open the X display"));
+        conn = shared->get();
+        root = shared->root();
         stacking = intern(conn, "_NET_CLIENT_LIST_STACKING");
         netName = intern(conn, "_NET_WM_NAME");
         utf8 = intern(conn, "UTF8_STRING");

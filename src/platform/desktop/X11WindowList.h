@@ -7,7 +7,7 @@
 // servers) it is the root window's children in stacking order (QueryTree). Titles come from
 // _NET_WM_NAME, else WM_NAME. Titles are other programs' data: compare them, never log them.
 //
-// Main thread only (one XCB connection of its own, opened on first use from $DISPLAY).
+// Main thread only (on the desktop layer's shared X connection, opened on first use from $DISPLAY).
 #include <QRect>
 #include <QString>
 

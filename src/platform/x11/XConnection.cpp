@@ -37,7 +37,7 @@ std::unique_ptr<XConnection> XConnection::open(MaybeError *error)
             *error = noDisplay(QStringLiteral("The X display has no screen"));
         return nullptr;
     }
-    return std::unique_ptr<XConnection>(new XConnection(conn, it.data));
+    return std::unique_ptr<XConnection>(new XConnection(conn, it.data, screenNumber));
 }
 
 XConnection::~XConnection()

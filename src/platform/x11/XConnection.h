@@ -27,6 +27,8 @@ public:
     xcb_connection_t *get() const { return m_conn; }
     xcb_screen_t *screen() const { return m_screen; }
     xcb_window_t root() const { return m_screen->root; }
+    // The default screen's number ($DISPLAY ":0.1" is screen 1).
+    int screenNumber() const { return m_screenNumber; }
     // False once the server closed the connection (the display went away).
     bool isAlive() const { return xcb_connection_has_error(m_conn) == 0; }
 
@@ -34,9 +36,13 @@ public:
     bool hasExtension(xcb_extension_t *ext) const;
 
 private:
-    XConnection(xcb_connection_t *conn, xcb_screen_t *screen) : m_conn(conn), m_screen(screen) {}
+    XConnection(xcb_connection_t *conn, xcb_screen_t *screen, int screenNumber)
+        : m_conn(conn), m_screen(screen), m_screenNumber(screenNumber)
+    {
+    }
     xcb_connection_t *m_conn;
     xcb_screen_t *m_screen;
+    int m_screenNumber;
 };
 
 // A reply of XCB freed with free() when it goes out of scope.

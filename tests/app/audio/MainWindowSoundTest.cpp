@@ -34,12 +34,12 @@ TEST(MainWindowSoundTest, ToneRecordedOnTheAudioTabIsFirstInOpenRecent)
     auto delegate = std::make_unique<AppDelegate>();
     delegate->applicationDidFinishLaunching();
     ViewController *vc = delegate->viewController;
-    ASSERT_TRUE(vc && vc->audioTab);
+    ASSERT_TRUE(vc && vc->view().audioTab);
     ASSERT_TRUE(zv::test::waitUntil([&] { return delegate->window->isVisible(); }, 10));
 
-    vc->menuView->menuHander(1); // the tab switch's click on "Audio"
+    vc->view().menuView->menuHander(1); // the tab switch's click on "Audio"
     ASSERT_EQ(vc->selectType(), 1);
-    AudioTabController *tab = vc->audioTab;
+    AudioTabController *tab = vc->view().audioTab;
     const auto devices = AudioCaptureDevice::devices();
     const auto mic = std::find_if(devices.begin(), devices.end(),
                                   [](const AudioCaptureDevice &d) { return d.uniqueID == QLatin1String("zv_mic"); });
@@ -49,9 +49,9 @@ TEST(MainWindowSoundTest, ToneRecordedOnTheAudioTabIsFirstInOpenRecent)
     const std::int64_t deviceGroup = std::int64_t(tab->settingMenu()->items().size()) - 1;
     tab->menuPicked(deviceGroup, std::size_t(mic - devices.begin()));
     ASSERT_EQ(tab->audioDevice()->uniqueID, QStringLiteral("zv_mic"));
-    ASSERT_TRUE(zv::test::waitUntil([&] { return vc->audioRecordBtn->isEnabled(); }, 30));
+    ASSERT_TRUE(zv::test::waitUntil([&] { return vc->view().audioRecordBtn->isEnabled(); }, 30));
 
-    vc->audioRecordBtn->click();
+    vc->view().audioRecordBtn->click();
     ASSERT_TRUE(vc->recodeType() & kRecordKindSoundOnly);
     vc->startSoundRecording(); // a late start request while it runs changes nothing
     ASSERT_TRUE(zv::test::waitUntil([&] { return tab->audioRecorder()->duration() >= 3.0; }, 60));
@@ -61,7 +61,7 @@ TEST(MainWindowSoundTest, ToneRecordedOnTheAudioTabIsFirstInOpenRecent)
     ASSERT_TRUE(item);
     const QRegularExpression counted(QStringLiteral("^Audio Recording\\(00:00:0[3-9]\\)$"));
     EXPECT_TRUE(zv::test::waitUntil([&] { return counted.match(item->text()).hasMatch(); }, 5)) << item->text().toStdString();
-    vc->audioRecordBtn->click();
+    vc->view().audioRecordBtn->click();
     ASSERT_TRUE(zv::test::waitUntil([&] { return vc->recodeType() == 0; }, 60));
     tone.stop();
 
@@ -75,6 +75,6 @@ TEST(MainWindowSoundTest, ToneRecordedOnTheAudioTabIsFirstInOpenRecent)
     const zv::test::DecodedSound sound = zv::test::decodeSound(file);
     EXPECT_NEAR(sound.seconds(), recorded, 0.6);
     EXPECT_NEAR(sound.pitch(), 660, 15);
-    EXPECT_EQ(vc->audioRecordTimeLbl->text(), QStringLiteral("00:00:00"));
+    EXPECT_EQ(vc->view().audioRecordTimeLbl->text(), QStringLiteral("00:00:00"));
     delegate.reset();
 }

@@ -11,8 +11,8 @@
 #include "audio/recording/TonePlayer.h"
 #include "support/EventLoop.h"
 #include "support/MediaFixtures.h"
-#include "support/ProgramEnvironment.h"
 #include "support/ProgramWindows.h"
+#include "support/RunningProgram.h"
 #include "support/XTestClient.h"
 
 #include <QColor>
@@ -158,19 +158,13 @@ protected:
         const Road &road = GetParam();
         // The other program's window lies inside what every road records (on the monitor recorded).
         other.create(QRect(road.monitor * 1920 + 220, 330, 320, 240), kOther);
-        program.setProcessEnvironment(zv::test::programEnvironment(home.path()));
-        program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.start(QStringLiteral(ZORVANE_BINARY), {});
-        ASSERT_TRUE(program.waitForStarted(30000));
-        ASSERT_TRUE(zv::test::waitUntil([&] { return (main = x.find(program.processId(), "Veltrin Zorvane")) != 0; }, 60));
+        ASSERT_NO_FATAL_FAILURE(program.start(x, home.path()));
         videoFolder = home.filePath("Videos/Zorvane/Video");
     }
     void TearDown() override
     {
         tone.stop();
-        program.terminate();
-        if (!program.waitForFinished(20000))
-            program.kill();
+        program.stop();
         // The loopback stays after the program, as an installed driver would; the sound server is
         // shared with the tests that follow, so it goes here.
         for (const QString &line : pactl({"list", "short", "modules"}).split('\n'))
@@ -186,18 +180,17 @@ protected:
         p.waitForFinished(10000);
         return QString::fromUtf8(p.readAllStandardOutput());
     }
-    xcb_window_t screenWindow() { return x.find(program.processId(), "Screen Recorder"); }
+    xcb_window_t screenWindow() { return x.find(program.pid(), "Screen Recorder"); }
 
     // The Screen card's button, then the road's pick on the overlay: the panel shows beside it.
     void openAndPick()
     {
-        zv::test::waitUntil([&] { return x.viewable(main); }, 30);
-        zv::test::spin(1.5);
-        const QRect m = x.frame(main);
-        x.click(m.topLeft() + QPoint(110, 19 + 224));
+        program.waitShown(x);
+        const QRect m = x.frame(program.main);
+        x.click(zv::test::cardButton(m, zv::test::Card::Screen));
         const bool opened = zv::test::waitUntil([&] { return screenWindow() != 0; }, 30);
         if (!opened)
-            for (xcb_window_t w : x.windows(program.processId()))
+            for (xcb_window_t w : x.windows(program.pid()))
                 ADD_FAILURE() << x.name(w).toStdString() << " " << x.frame(w).x() << "," << x.frame(w).y() << " "
                               << x.frame(w).width() << "x" << x.frame(w).height();
         ASSERT_TRUE(opened) << m.x() << "," << m.y();
@@ -249,7 +242,7 @@ protected:
     {
         xcb_window_t found = 0;
         zv::test::waitUntil([&] {
-            for (xcb_window_t w : x.windows(program.processId()))
+            for (xcb_window_t w : x.windows(program.pid()))
                 if (!before.count(w) && (!fits || fits(x.frame(w))))
                     found = w;
             return found != 0;
@@ -270,7 +263,7 @@ protected:
     }
     std::set<xcb_window_t> shown()
     {
-        const auto w = x.windows(program.processId());
+        const auto w = x.windows(program.pid());
         return {w.begin(), w.end()};
     }
     // A row of the menu that opens at a click on `face`: `y` from the menu's top edge.
@@ -423,7 +416,7 @@ protected:
     {
         xcb_window_t controls = 0;
         zv::test::waitUntil([&] {
-            for (xcb_window_t w : x.windows(program.processId()))
+            for (xcb_window_t w : x.windows(program.pid()))
                 if (x.frame(w).size() == QSize(128, 30))
                     controls = w;
             return controls != 0;
@@ -510,20 +503,19 @@ protected:
         EXPECT_GT(sound.rms(), 0.01);
         EXPECT_TRUE(raw().isEmpty()) << raw().join(",").toStdString();
         const QString title = QFileInfo(file).completeBaseName();
-        EXPECT_TRUE(zv::test::waitUntil([&] { return x.find(program.processId(), title) != 0; }, 30))
+        EXPECT_TRUE(zv::test::waitUntil([&] { return x.find(program.pid(), title) != 0; }, 30))
             << "no player window titled " << title.toStdString();
         // Nothing went wrong, so nothing says so (a message would be a window titled after the program).
-        EXPECT_EQ(x.find(program.processId(), "Zorvane"), 0u) << "a message was shown";
+        EXPECT_EQ(x.find(program.pid(), "Zorvane"), 0u) << "a message was shown";
         checkPictures(file, QSize(m.width, m.height));
     }
 
     OtherProgram other;
     QRect otherClient;
     QTemporaryDir home;
-    QProcess program;
+    zv::test::RunningProgram program;
     X x;
     zv::test::XTestClient keys;
-    xcb_window_t main = 0;
     QRect crop;
     Panel panel;
     xcb_window_t scheduling = 0;

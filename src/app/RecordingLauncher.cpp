@@ -1,56 +1,84 @@
-#include "app/ViewController.h"
+#include "app/RecordingLauncher.h"
 
-#include "services/contracts/RecordKind.h"
 #include "app/DeviceSources.h"
-#include "app/SRMenuView.h"
+#include "app/RecentRecordings.h"
+#include "app/RecordingState.h"
+#include "app/ShellPorts.h"
 #include "engine/AVCombiner.h"
-#include "engine/GeneralSettings.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/Strings.h"
+#include "services/contracts/RecordKind.h"
 #include "ui/alerts/ExportProgressPanel.h"
-#include "ui/menus/BasePopView.h"
 
-#include <QAction>
+#include <QDebug>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 
-// The recording launcher: opens the recording windows (from the cards, the menus and the status item),
-// carries out the status item's picks, and joins a recording's video and sound behind the progress panel.
 namespace zv {
 
-namespace {
-
-void post(const ViewController *vc, const char *event, QVariantMap properties)
+RecordingLauncher::RecordingLauncher(ShellHost &host, QWidget *screenButton, QWidget *iOSDropDown, QObject *parent)
+    : QObject(parent), m_host(host), m_screenButton(screenButton), m_iOSDropDown(iOSDropDown)
 {
-    if (!vc->postUsageEvent)
-        return;
-    auto poster = vc->postUsageEvent;
-    const QString name = QString::fromLatin1(event);
-    Dispatch::global([poster, name, properties] { poster(name, properties); });
+    RecordingCompletion::Hooks hooks;
+    hooks.combine = [this](const QString &video, const QString &sound, RecordingCompletion::JoinDone done) {
+        combineVideo(video, sound, std::move(done));
+    };
+    hooks.playWindowWithFile = [this](const QString &file) -> std::shared_ptr<Player> {
+        const auto &factory = WindowFactories::shared().playWindowWithFile;
+        return factory && !m_host.quitting() ? factory(file) : nullptr;
+    };
+    hooks.appendRecent = [this](const QString &path) {
+        appendRecent(path);
+        emit recentListChanged();
+    };
+    hooks.restoreMainWindow = [this] { m_host.restoreMainWindow(); };
+    hooks.clearKind = [this](int kind) { clearKind(kind); };
+    hooks.showMessage = [this](const QString &text) {
+        if (m_host.quitting())
+            qInfo().noquote() << "not shown while quitting:" << text;
+        else
+            m_host.ports().showMessage(text);
+    };
+    m_completion = std::make_unique<RecordingCompletion>(std::move(hooks));
 }
 
-} // namespace
+RecordingLauncher::~RecordingLauncher() = default;
 
-void ViewController::launch(int kind, std::shared_ptr<Recorder> &slot, const WindowFactories::RecorderFactory &factory,
-                            const RecordDevice *device)
+bool RecordingLauncher::hasWindow(int kind)
 {
-    if ((m_recodeType & kind) || !factory || m_quitting)
+    const auto &f = WindowFactories::shared();
+    switch (kind) {
+    case kRecordKindScreen: return bool(f.screenRecorderWindow);
+    case kRecordKindCamera: return bool(f.cameraRecorderWindow);
+    case kRecordKindIOSDevice: return bool(f.deviceRecorderWindow) || bool(f.airDeviceRecorderWindow);
+    default: return false;
+    }
+}
+
+void RecordingLauncher::post(const char *event, QVariantMap properties)
+{
+    m_host.ports().postUsageEvent(QString::fromLatin1(event), properties);
+}
+
+void RecordingLauncher::launch(int kind, std::shared_ptr<Recorder> &slot, const WindowFactories::RecorderFactory &factory,
+                               const RecordDevice *device)
+{
+    if ((m_host.recodeType() & kind) || !factory || m_host.quitting())
         return;
-    setRecodeType(m_recodeType | kind);
+    m_host.setRecodeType(m_host.recodeType() | kind);
     std::shared_ptr<Recorder> window = factory();
     if (!window) {
         logFailure("window", 0, QStringLiteral("no recording window of kind %1").arg(kind));
-        setRecodeType(m_recodeType & ~kind);
+        m_host.setRecodeType(m_host.recodeType() & ~kind);
         return;
     }
     slot = window;
-    miniaturizeMainWindow();
+    m_host.miniaturizeMainWindow();
     const bool air = &slot == &airDeviceRecorder;
     std::weak_ptr<Recorder> weak = window;
-    QPointer<ViewController> self = this;
+    QPointer<RecordingLauncher> self = this;
     window->complention = [self, weak, kind, air](const QString &video, const QString &sound, const MaybeError &error) {
         if (!self)
             return;
@@ -62,64 +90,55 @@ void ViewController::launch(int kind, std::shared_ptr<Recorder> &slot, const Win
         window->start();
 }
 
-void ViewController::screenRecord()
+void RecordingLauncher::clearKind(int kind)
 {
+    switch (kind) {
+    case kRecordKindScreen: screenRecorder.reset(); break;
+    case kRecordKindCamera: cameraRecorder.reset(); break;
+    case kRecordKindIOSDevice:
+        deviceRecorder.reset();
+        airDeviceRecorder.reset();
+        break;
+    default: break;
+    }
+    m_host.setRecodeType(m_host.recodeType() & ~kind);
+}
+
+void RecordingLauncher::screenRecord()
+{
+    ShellPorts &ports = m_host.ports();
     // A click while the bubble shows only takes it away.
-    const bool hadBubble = bubbleShown && bubbleShown();
-    if (hideBubble)
-        hideBubble();
-    post(this, "Screen_Record", {{QStringLiteral("Status"), QStringLiteral("Enter")}});
-    if (!screenAccessProbe)
-        return;
-    QPointer<ViewController> self = this;
-    screenAccessProbe([self, hadBubble](bool allowed) {
+    const bool hadBubble = ports.bubbleShown();
+    ports.hideBubble();
+    post("Screen_Record", {{QStringLiteral("Status"), QStringLiteral("Enter")}});
+    QPointer<RecordingLauncher> self = this;
+    ports.probeScreenAccess([self, hadBubble](bool allowed) {
         if (!self)
             return;
         if (allowed) {
             self->launch(kRecordKindScreen, self->screenRecorder, WindowFactories::shared().screenRecorderWindow, nullptr);
             return;
         }
-        if (hadBubble || (self->bubbleShown && self->bubbleShown())) {
-            self->hideBubble();
+        ShellPorts &ports = self->m_host.ports();
+        if (hadBubble || ports.bubbleShown()) {
+            ports.hideBubble();
             return;
         }
-        if (self->showBubble)
-            // On this desktop the screen can be read in an X11 session; there is no setting to grant.
-            self->showBubble(localized("%1 cannot read the screen:\nscreen recording needs an X11 session.")
-                                 .arg(QGuiApplication::applicationDisplayName()),
-                             self->screenRecodBtn);
+        // On this desktop the screen can be read in an X11 session; there is no setting to grant.
+        ports.showBubble(localized("%1 cannot read the screen:\nscreen recording needs an X11 session.")
+                             .arg(QGuiApplication::applicationDisplayName()),
+                         self->m_screenButton);
     });
 }
 
-void ViewController::cameraRecod()
+void RecordingLauncher::cameraRecod()
 {
-    if (hideBubble)
-        hideBubble();
-    post(this, "Camera_Record", {{QStringLiteral("Status"), QStringLiteral("Enter")}});
+    m_host.ports().hideBubble();
+    post("Camera_Record", {{QStringLiteral("Status"), QStringLiteral("Enter")}});
     launch(kRecordKindCamera, cameraRecorder, WindowFactories::shared().cameraRecorderWindow, nullptr);
 }
 
-void ViewController::m_iOSRecord(QAction *sender)
-{
-    if (!sender || !sender->data().canConvert<RecordDevice>())
-        return;
-    const RecordDevice device = sender->data().value<RecordDevice>();
-    if (device.type == RecordDevice::Type::Capture) {
-        iOSDevice = device;
-        airDevice = {};
-    } else if (device.type == RecordDevice::Type::Air) {
-        airDevice = device;
-        iOSDevice = {};
-    } else {
-        return;
-    }
-    // The card's drop-down shows the device picked from the menu.
-    if (m_iOSChoice.choose(device))
-        showIOSChoice();
-    iOSRecod();
-}
-
-bool ViewController::enableiOSRecorder(const QString &model)
+bool RecordingLauncher::enableiOSRecorder(const QString &model)
 {
     const QString upper = model.toUpper();
     if (upper.isEmpty() || upper.contains(QLatin1String("ADP")))
@@ -138,46 +157,44 @@ bool ViewController::enableiOSRecorder(const QString &model)
     return (digits.hasMatch() ? digits.captured(0).trimmed().toLongLong() : 0) > 5;
 }
 
-void ViewController::iOSRecod()
+void RecordingLauncher::iOSRecod()
 {
+    ShellPorts &ports = m_host.ports();
     const auto &factories = WindowFactories::shared();
     const auto &sources = DeviceSources::shared();
     // The chosen device is looked up by its identity: one that has gone since it was chosen is not used.
     if (!airDevice.isNone() && sources.contains(airDevice)) {
-        post(this, "iOS_Record", {{QStringLiteral("Status"), QStringLiteral("Enter")}, {QStringLiteral("Mode"), QStringLiteral("Airplay")}});
+        post("iOS_Record", {{QStringLiteral("Status"), QStringLiteral("Enter")}, {QStringLiteral("Mode"), QStringLiteral("Airplay")}});
         launch(kRecordKindIOSDevice, airDeviceRecorder, factories.airDeviceRecorderWindow, &airDevice);
-        if (hideBubble)
-            hideBubble();
+        ports.hideBubble();
         return;
     }
-    const bool capable = enableiOSRecorder(modelName ? modelName() : QString());
+    const bool capable = enableiOSRecorder(ports.modelName());
     if (!iOSDevice.isNone() && sources.contains(iOSDevice) && capable) {
-        post(this, "iOS_Record", {{QStringLiteral("Status"), QStringLiteral("Enter")}, {QStringLiteral("Mode"), QStringLiteral("iOS_Device")}});
+        post("iOS_Record", {{QStringLiteral("Status"), QStringLiteral("Enter")}, {QStringLiteral("Mode"), QStringLiteral("iOS_Device")}});
         launch(kRecordKindIOSDevice, deviceRecorder, factories.deviceRecorderWindow, &iOSDevice);
-        if (hideBubble)
-            hideBubble();
+        ports.hideBubble();
         return;
     }
-    if (bubbleShown && bubbleShown()) {
-        hideBubble();
+    if (ports.bubbleShown()) {
+        ports.hideBubble();
         return;
     }
-    if (showBubble)
-        showBubble(capable ? localized("iOS device is not detected, please\ncheck the WiFi/USB connection.")
-                           : localized("This computer cannot record iOS devices on a cable."),
-                   iOSDeviceBtn);
+    ports.showBubble(capable ? localized("iOS device is not detected, please\ncheck the WiFi/USB connection.")
+                             : localized("This computer cannot record iOS devices on a cable."),
+                     m_iOSDropDown);
 }
 
-void ViewController::startSoundRecording()
+void RecordingLauncher::startSoundRecording()
 {
-    if ((m_recodeType & kRecordKindSoundOnly) || !soundRecording.start || m_quitting)
+    if ((m_host.recodeType() & kRecordKindSoundOnly) || m_host.quitting())
         return;
-    soundRecording.start();
+    m_host.startSoundOnly();
 }
 
-std::function<void(int, int, const RecordDevice &)> ViewController::statusHander()
+std::function<void(int, int, const RecordDevice &)> RecordingLauncher::statusHander()
 {
-    QPointer<ViewController> self = this;
+    QPointer<RecordingLauncher> self = this;
     return [self](int kind, int action, const RecordDevice &device) {
         if (!self)
             return;
@@ -189,9 +206,9 @@ std::function<void(int, int, const RecordDevice &)> ViewController::statusHander
     };
 }
 
-void ViewController::carryOut(int kind, int action, const RecordDevice &device)
+void RecordingLauncher::carryOut(int kind, int action, const RecordDevice &device)
 {
-    const StatusContext ctx{m_recodeType, bool(deviceRecorder), bool(airDeviceRecorder)};
+    const StatusContext ctx{m_host.recodeType(), bool(deviceRecorder), bool(airDeviceRecorder)};
     switch (decideStatusRequest(kind, action, device, ctx)) {
     case StatusCommand::Nothing: break;
     case StatusCommand::LaunchScreen: screenRecord(); break;
@@ -207,10 +224,7 @@ void ViewController::carryOut(int kind, int action, const RecordDevice &device)
         iOSRecod();
         break;
     case StatusCommand::LaunchSound:
-        if (m_selectType != 1) {
-            menuView->setIndexOfSelected(1);
-            setSelectType(1, false);
-        }
+        m_host.showAudioTab();
         // The start is checked again when it runs: a second start request meanwhile must not stop it.
         Dispatch::after(1.0, this, [this] { startSoundRecording(); });
         break;
@@ -234,18 +248,23 @@ void ViewController::carryOut(int kind, int action, const RecordDevice &device)
         if (airDeviceRecorder)
             airDeviceRecorder->finishWithComplention(nullptr);
         break;
-    case StatusCommand::StopSound:
-        if (soundRecording.stop)
-            soundRecording.stop();
-        break;
+    case StatusCommand::StopSound: m_host.stopSoundOnly(); break;
+    }
+}
+
+void RecordingLauncher::finishAll()
+{
+    for (const auto &w : {screenRecorder, cameraRecorder, deviceRecorder, airDeviceRecorder}) {
+        if (w)
+            w->finishWithComplention(nullptr);
     }
 }
 
 // --- joining ---
 
-ExportProgressPanel *ViewController::progressPanel() const { return m_progressPanel.data(); }
+ExportProgressPanel *RecordingLauncher::progressPanel() const { return m_progressPanel.data(); }
 
-void ViewController::combineVideo(const QString &video, const QString &sound, RecordingCompletion::JoinDone complention)
+void RecordingLauncher::combineVideo(const QString &video, const QString &sound, RecordingCompletion::JoinDone complention)
 {
     if (sound.isEmpty() || !QFileInfo::exists(sound)) {
         Dispatch::main(this, [complention] { complention({}, std::nullopt); });
@@ -265,7 +284,6 @@ void ViewController::combineVideo(const QString &video, const QString &sound, Re
 
     if (!m_combiner)
         m_combiner = std::make_unique<AVCombiner>();
-    QPointer<ViewController> self = this;
     QPointer<ExportProgressPanel> panel = m_progressPanel;
     m_combiner->combinerWithVideoPath(
         video, sound, true, kAVAssetExportPresetPassthrough,
@@ -275,8 +293,8 @@ void ViewController::combineVideo(const QString &video, const QString &sound, Re
                     panel->setProgress(progress);
             });
         },
-        [self, panel, complention](const QString &path, const MaybeError &error) {
-            Dispatch::main([self, panel, complention, path, error] {
+        [panel, complention](const QString &path, const MaybeError &error) {
+            Dispatch::main([panel, complention, path, error] {
                 complention(path, error);
                 if (panel) {
                     panel->hide();

@@ -1,19 +1,24 @@
-#include "app/ViewController.h"
+#include "app/RecentMenu.h"
 
-#include "app/AppDelegate.h"
 #include "app/RecentRecordings.h"
+#include "app/ShellPorts.h"
+#include "app/WindowFactories.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/Strings.h"
 
 #include <QAction>
 #include <QMenu>
 
-// The Open Recent submenu: its entries, reopening one (or dropping it when its file is gone) and clearing it.
 namespace zv {
 
-void ViewController::updateOpenRecentMenuItemStatus()
+RecentMenu::RecentMenu(ShellHost &host, QAction *item, QWidget *parent)
+    : QObject(parent), m_host(host), m_parent(parent), m_item(item)
 {
-    QAction *item = m_owner ? m_owner->openRecentMenuItem : nullptr;
+}
+
+void RecentMenu::updateOpenRecentMenuItemStatus()
+{
+    QAction *item = m_item.data();
     if (!item)
         return;
     const QStringList list = recentList();
@@ -26,7 +31,7 @@ void ViewController::updateOpenRecentMenuItemStatus()
         return;
     }
     item->setEnabled(true);
-    auto *menu = new QMenu(this);
+    auto *menu = new QMenu(m_parent);
     for (const RecentMenuEntry &entry : recentMenuEntries(list)) {
         QAction *a = menu->addAction(entry.title);
         a->setData(entry.path);
@@ -40,7 +45,7 @@ void ViewController::updateOpenRecentMenuItemStatus()
         old->deleteLater();
 }
 
-void ViewController::openRecentRecordFile(const QString &path)
+void RecentMenu::openRecentRecordFile(const QString &path)
 {
     if (!recentList().contains(path))
         return;
@@ -48,35 +53,33 @@ void ViewController::openRecentRecordFile(const QString &path)
     switch (plan.action) {
     case ReopenPlan::Action::AskToDrop:
         Dispatch::after(0.3, this, [this, plan] {
-            if (askToDrop && askToDrop(plan.question)) {
+            if (m_host.ports().askToDrop(plan.question)) {
                 setRecentList(withoutEntry(recentList(), plan.path));
                 updateOpenRecentMenuItemStatus();
             }
         });
         return;
     case ReopenPlan::Action::Reveal:
-        if (revealInFileManager)
-            revealInFileManager(path);
+        m_host.ports().revealInFileManager(path);
         return;
     case ReopenPlan::Action::Play: {
         const auto &factory = WindowFactories::shared().playWindowWithFile;
         std::shared_ptr<Player> player = factory ? factory(path) : nullptr;
         if (!player) {
             // This build has no player: show the file where it lies.
-            if (revealInFileManager)
-                revealInFileManager(path);
+            m_host.ports().revealInFileManager(path);
             return;
         }
-        miniaturizeMainWindow();
+        m_host.miniaturizeMainWindow();
         if (!plan.soundPath.isEmpty())
             player->setAudioURL(plan.soundPath);
         m_recentPlayer = player;
-        QPointer<ViewController> self = this;
+        QPointer<RecentMenu> self = this;
         player->setComplention([self] {
             Dispatch::after(0.3, self.data(), [self] {
                 if (!self)
                     return;
-                self->restoreMainWindow();
+                self->m_host.restoreMainWindow();
                 self->m_recentPlayer.reset();
             });
         });
@@ -91,7 +94,7 @@ void ViewController::openRecentRecordFile(const QString &path)
     }
 }
 
-void ViewController::clearAllProjectAction()
+void RecentMenu::clearAllProjectAction()
 {
     setRecentList({});
     updateOpenRecentMenuItemStatus();
