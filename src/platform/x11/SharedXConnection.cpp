@@ -25,7 +25,12 @@ SharedXConnection::SharedXConnection(std::unique_ptr<XConnection> x) : m_x(std::
     QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { readEvents(); });
 }
 
-SharedXConnection::~SharedXConnection() = default;
+SharedXConnection::~SharedXConnection()
+{
+    // The last holder may let go from inside a listener, that is inside the notifier's own signal.
+    m_notifier->setEnabled(false);
+    m_notifier.release()->deleteLater();
+}
 
 SharedXConnection::ListenerId SharedXConnection::listen(Listener listener)
 {
