@@ -246,11 +246,11 @@ void GeneralSettings::setRegistShortCuts(bool on)
     m_effects->registrationChanged();
 }
 
-std::uint64_t GeneralSettings::recordAudioType() const
+RecordAudioType GeneralSettings::recordAudioType() const
 {
-    return m_settingsInfo.value(kGeneralSettingsRecordAudioTypeKey).toULongLong();
+    return RecordAudioType(m_settingsInfo.value(kGeneralSettingsRecordAudioTypeKey).toULongLong());
 }
-void GeneralSettings::setRecordAudioType(std::uint64_t type)
+void GeneralSettings::setRecordAudioType(RecordAudioType type)
 {
     setStored(kGeneralSettingsRecordAudioTypeKey, QVariant::fromValue<qulonglong>(type));
 }

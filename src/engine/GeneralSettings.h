@@ -106,8 +106,9 @@ public:
     const HotKeySlots &pausingHotKeyRef() const { return m_effects->hotKeys(SettingsEffects::Shortcut::Pause); }
     const HotKeySlots &stopHotKeyRef() const { return m_effects->hotKeys(SettingsEffects::Shortcut::Stop); }
 
-    std::uint64_t recordAudioType() const;
-    void setRecordAudioType(std::uint64_t type);
+    // Stored as its number.
+    RecordAudioType recordAudioType() const;
+    void setRecordAudioType(RecordAudioType type);
     // Seconds since local midnight of the scheduled start; the current time of day when none is stored.
     std::int64_t screenStartTimer() const;
     void setScreenStartTimer(std::int64_t seconds);

@@ -1,121 +1,54 @@
 #include "engine/ScreenRecorder.h"
 
-// Recording within a running session: the file it goes to (a movie, or a window capture with its sound
-// file), pausing and resuming, stopping, and handing the result to the owner. The session kinds and
-// their sources are in ScreenRecorder.cpp.
+// Recording within a running session: the file it goes to, pausing and resuming, stopping, and handing
+// the result to the owner. How each session kind writes its recording is in RecorderSessions.h.
 #include <QDir>
 
-#include "engine/H264OutputSettings.h"
-#include "engine/WindowCapture.h"
+#include "engine/RecorderSessions.h"
 #include "platform/capture/CaptureSession.h"
-#include "platform/capture/WindowGrabber.h"
 #include "platform/core/Dispatch.h"
-#include "platform/core/NotificationCenter.h"
 #include "platform/core/RecordingJournal.h"
 
 namespace zv {
 
 QString ScreenRecorder::makeRecordingPath(const QString &extension, QString *name, MaybeError *error) const
 {
-    if (m_defaultSavePath.isEmpty() || !QDir().mkpath(m_defaultSavePath)) {
+    const QString &folder = m_setup.defaultSavePath;
+    if (folder.isEmpty() || !QDir().mkpath(folder)) {
         *error = Error(kScreenRecorderErrorDomain, kRecordingNotStarted,
-                       QStringLiteral("The folder \"%1\" cannot be created").arg(m_defaultSavePath));
+                       QStringLiteral("The folder \"%1\" cannot be created").arg(folder));
         return {};
     }
     if (name->isEmpty())
         *name = rawRecordingName();
-    return QDir(m_defaultSavePath).filePath(*name + QLatin1Char('.') + extension);
+    return QDir(folder).filePath(*name + QLatin1Char('.') + extension);
 }
 
 bool ScreenRecorder::startRecordScreenWithComplention(ScreenRecorderFinishHandler complention)
 {
-    if (!m_session->isRunning() || m_isRecording)
-        return false;
-    if (m_kind == Kind::Window && !m_recodeNumber)
+    if (!m_session->isRunning() || m_isRecording || !m_kind)
         return false;
     m_hander = std::move(complention);
     QString name;
     MaybeError error;
     const QString videoPath = makeRecordingPath(QStringLiteral("mp4"), &name, &error);
-    std::weak_ptr<Shared> alive = m_shared;
-    if (!error && m_kind == Kind::Window) {
-        std::shared_ptr<RecordingSink> sound;
-        if (m_needAudio) {
-            RecordingSink::Options o;
-            o.movie = false;
-            o.path = QDir(m_defaultSavePath).filePath(name + QStringLiteral(".m4a"));
-            o.soundSettings = SoundSettings{44100, 2, 256000};
-            o.limit = m_maxRecordedDuration;
-            Error e;
-            sound = RecordingSink::create(o, &e);
-            if (!sound)
-                error = e;
-        }
-        if (!error && !m_windowGrabber)
-            error = captureError(kCaptureWindowGone, QStringLiteral("Window %1 does not exist").arg(*m_recodeNumber));
-        if (!error) {
-            WindowGrabber *grabber = m_windowGrabber.get();
-            WindowCapture::Window window;
-            window.grab = [grabber](bool, WindowGrabber::Status *status) { return grabber->grab(status); };
-            window.listedVisible = [grabber] {
-                const WindowInfo info = grabber->info();
-                return info.viewable && info.bounds.width() * info.bounds.height() > 10;
-            };
-            m_windowCapture = std::make_unique<WindowCapture>(*m_recodeNumber, std::move(window));
-            m_windowCapture->setPauseHander(m_pauseHander);
-            if (sound)
-                m_session->setRecordingSink(sound);
-            error = m_windowCapture->start(videoPath, m_quality, m_needBestResolution, m_fps, sound, m_maxRecordedDuration,
-                                           Dispatch::guarded(alive, [this](const QString &v, const QString &a,
-                                                                           const MaybeError &e) {
-                                               m_session->setRecordingSink(nullptr);
-                                               deliver(v, a, e);
-                                           }));
-            if (!error)
-                m_fps = m_windowCapture->fps();
-            else
-                m_session->setRecordingSink(nullptr);
-        }
-    } else if (!error) {
-        RecordingSink::Options o;
-        o.path = videoPath;
-        QSize size = m_plan.encodeSize;
-        if (size.isEmpty() && m_session->videoSource())
-            size = fitEven(m_session->videoSource()->frameSize(), m_session->videoSource()->frameSize());
-        o.video = VideoSettings{};
-        o.video.width = size.width();
-        o.video.height = size.height();
-        o.video.fps = m_fps;
-        o.video.bitRate = averageBitRate(size.width(), size.height(), m_fps, 0.3);
-        o.video.keyFrameInterval = m_plan.maxKeyFrameInterval;
-        o.video.bFrames = false;
-        o.sound = m_session->soundSourceCount() > 0;
-        o.limit = m_maxRecordedDuration;
-        Error e;
-        m_recording = RecordingSink::create(o, &e);
-        if (!m_recording) {
-            error = e;
-        } else {
-            m_recording->setEndHandler(Dispatch::guarded(alive, [this](const Error &err) { endMovieRecording(err); }));
-            m_session->setRecordingSink(m_recording);
-        }
-    }
+    QString soundPath;
+    if (!error)
+        error = m_kind->startRecording(videoPath, name, &soundPath);
     if (error) {
         // A refused start leaves nothing recording; the caller hears why.
         logFailure(*error);
         m_isRecording = false;
         m_isPaused = false;
-        m_recording.reset();
-        m_windowCapture.reset();
+        std::weak_ptr<Shared> alive = m_shared;
         Dispatch::main(Dispatch::guarded(alive, [this, error] { deliver(QString(), QString(), error); }));
         return true;
     }
     // Until the owner has given them their final names, the files are left ones for the next start
     // should this run end first.
     RecordingJournal::begin(videoPath, RecordingJournal::Kind::Movie, name);
-    if (m_kind == Kind::Window && m_needAudio)
-        RecordingJournal::begin(QDir(m_defaultSavePath).filePath(name + QStringLiteral(".m4a")),
-                                RecordingJournal::Kind::Movie, name);
+    if (!soundPath.isEmpty())
+        RecordingJournal::begin(soundPath, RecordingJournal::Kind::Movie, name);
     m_isRecording = true;
     m_isPaused = false;
     return true;
@@ -123,13 +56,7 @@ bool ScreenRecorder::startRecordScreenWithComplention(ScreenRecorderFinishHandle
 
 void ScreenRecorder::pauseRecording()
 {
-    if (!m_isRecording || m_isPaused)
-        return;
-    if (m_recording)
-        m_recording->pause(captureNow());
-    else if (m_windowCapture)
-        m_windowCapture->pause();
-    else
+    if (!m_isRecording || m_isPaused || !m_kind || !m_kind->pauseRecording())
         return;
     m_isPaused = true;
 }
@@ -138,41 +65,30 @@ void ScreenRecorder::resumeRecording()
 {
     if (!m_isRecording || !m_isPaused)
         return;
-    if (m_recording)
-        m_recording->resume(captureNow());
-    else if (m_windowCapture)
-        m_windowCapture->resume();
+    if (m_kind)
+        m_kind->resumeRecording();
     m_isPaused = false;
 }
 
 void ScreenRecorder::stopRecording()
 {
-    if (m_recording)
-        endMovieRecording(std::nullopt);
-    else if (m_windowCapture)
-        m_windowCapture->stop();
-    else
+    if (!m_kind || !m_kind->stopRecording())
         return;
     m_isRecording = false;
     m_isPaused = false;
 }
 
-void ScreenRecorder::endMovieRecording(const MaybeError &error)
+void ScreenRecorder::recordingEnded()
 {
-    auto recording = std::move(m_recording);
-    m_recording.reset();
-    if (!recording)
-        return;
-    m_session->setRecordingSink(nullptr);
     m_isRecording = false;
     m_isPaused = false;
+}
+
+RecorderSession::Result ScreenRecorder::resultHandler()
+{
     std::weak_ptr<Shared> alive = m_shared;
-    Dispatch::global([this, alive, recording, error] {
-        const MaybeError finished = recording->finish();
-        const QString path = recording->path();
-        Dispatch::main(Dispatch::guarded(alive, [this, path, error, finished] {
-            deliver(path, QString(), error ? error : finished);
-        }));
+    return Dispatch::guarded(alive, [this](const QString &video, const QString &audio, const MaybeError &error) {
+        deliver(video, audio, error);
     });
 }
 
@@ -182,11 +98,6 @@ void ScreenRecorder::deliver(const QString &video, const QString &audio, const M
         logFailure(*error);
     m_isRecording = false;
     m_isPaused = false;
-    // The window capture may be the caller: it goes on a later pass.
-    if (m_windowCapture) {
-        std::shared_ptr<WindowCapture> finished(std::move(m_windowCapture));
-        Dispatch::main([finished] {});
-    }
     auto hander = m_hander;
     if (hander)
         hander(video, audio, error);
@@ -194,20 +105,14 @@ void ScreenRecorder::deliver(const QString &video, const QString &audio, const M
 
 float ScreenRecorder::duration() const
 {
-    if (m_recording)
-        return float(m_recording->duration());
-    if (m_windowCapture)
-        return m_windowCapture->duration();
-    return 0;
+    return m_kind ? m_kind->duration() : 0;
 }
 
 void ScreenRecorder::sourceLost(const Error &error)
 {
     // The display, window or device is gone: the recording ends with the error, what it holds stays.
-    if (m_recording)
-        endMovieRecording(error);
-    else if (m_windowCapture)
-        m_windowCapture->stop(error);
+    if (m_kind)
+        m_kind->sourceLost(error);
     m_session->stopRunning();
 }
 
@@ -215,15 +120,9 @@ void ScreenRecorder::stopSession()
 {
     if (m_session->isRunning() && m_isRecording)
         stopRecording();
-    if (m_connectObserver) {
-        NotificationCenter::defaultCenter().removeObserver(m_connectObserver);
-        m_connectObserver = 0;
-    }
+    if (m_kind)
+        m_kind->close();
     m_session->stopRunning();
-    m_kind = Kind::None;
-    m_captureArea = QRect();
-    m_recodeNumber.reset();
-    m_windowGrabber.reset();
 }
 
 } // namespace zv

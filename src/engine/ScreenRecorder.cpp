@@ -1,21 +1,15 @@
 #include "engine/ScreenRecorder.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QUuid>
 
 #include <algorithm>
 #include <cmath>
 
-#include "engine/H264OutputSettings.h"
-#include "engine/WindowCapture.h"
+#include "engine/RecorderSessions.h"
 #include "platform/capture/CaptureSession.h"
 #include "platform/capture/DeviceRegistry.h"
-#include "platform/capture/Displays.h"
-#include "platform/capture/ScreenGrabber.h"
-#include "platform/capture/WindowGrabber.h"
 #include "platform/core/Dispatch.h"
-#include "platform/core/NotificationCenter.h"
 
 namespace zv {
 
@@ -51,14 +45,10 @@ ScreenRecorder::ScreenRecorder()
 
 ScreenRecorder::~ScreenRecorder()
 {
-    if (m_connectObserver)
-        NotificationCenter::defaultCenter().removeObserver(m_connectObserver);
     // A recording still running is ended without a result: its window is gone.
     m_hander = nullptr;
-    m_windowCapture.reset();
+    m_kind.reset();
     m_session->stopRunning();
-    if (m_recording)
-        m_recording->finish();
 }
 
 bool ScreenRecorder::useHignQuality()
@@ -104,35 +94,27 @@ bool ScreenRecorder::refuse(const ScreenRecorderSessionHandler &complention)
 
 void ScreenRecorder::resetSession()
 {
-    if (m_connectObserver) {
-        NotificationCenter::defaultCenter().removeObserver(m_connectObserver);
-        m_connectObserver = 0;
-    }
-    m_windowCapture.reset();
+    m_kind.reset();
     m_session->stopRunning();
     m_session = std::make_unique<CaptureSession>();
-    m_kind = Kind::None;
-    m_screenInputAccepted = false;
-    m_captureArea = QRect();
-    m_recodeNumber.reset();
-    m_windowGrabber.reset();
 }
 
-void ScreenRecorder::beginSession(Kind kind, ScreenRecorderSessionHandler complention)
+void ScreenRecorder::beginSession(std::unique_ptr<RecorderSession> session, ScreenRecorderSessionHandler complention)
 {
     resetSession();
     m_sessionError.reset();
-    m_kind = kind;
-    if (kind == Kind::Display && m_fps <= 1)
-        m_fps = m_quality == RecordQuality4K ? 25 : 30;
-    if (kind == Kind::Device && m_fps < 2)
-        m_fps = 25;
-    if (kind == Kind::Window)
-        m_needAudio = false;
+    m_kind = std::move(session);
+    m_setup.fps = m_kind->startingFps(m_setup.fps, m_setup.quality);
     m_session->setPreviewSink(m_shared);
     std::weak_ptr<Shared> alive = m_shared;
     m_session->setFailureHandler(Dispatch::guarded(alive, [this](const Error &e) { sourceLost(e); }));
     m_sessionHander = std::move(complention);
+}
+
+void ScreenRecorder::sessionReady(bool ready)
+{
+    if (m_sessionHander)
+        m_sessionHander(ready);
 }
 
 std::size_t ScreenRecorder::addSoundInputs(const std::vector<CaptureDevice> &audios)
@@ -166,30 +148,12 @@ bool ScreenRecorder::startSessionWithDisplayID(std::uint32_t displayID, const st
 {
     if (m_isRecording)
         return refuse(complention);
-    beginSession(Kind::Display, std::move(complention));
+    auto session = std::make_unique<DisplaySession>(host());
+    DisplaySession &display = *session;
+    beginSession(std::move(session), std::move(complention));
     // Click highlighting stays off whatever the flag says: X draws no click marks into the grab.
     (void)captureMouseClick;
-    MaybeError error;
-    if (auto display = Displays::find(displayID, &error)) {
-        // The crop is captured as it is: a 16:9 one too (the movie has the size that was chosen).
-        const QRect area = cropToRootPixels(cropRect, display->bounds);
-        if (!area.isEmpty()) {
-            auto grabber = std::make_unique<ScreenGrabber>(display->id, area, true);
-            error = m_session->setVideoSource(std::move(grabber));
-            if (!error) {
-                m_screenInputAccepted = true;
-                m_captureArea = area;
-            }
-        }
-    }
-    if (error)
-        logFailure(*error);
-    addSoundInputs(audios);
-    applyQuality();
-    if (MaybeError e = m_session->startRunning(m_fps))
-        logFailure(*e);
-    if (m_sessionHander)
-        m_sessionHander(m_screenInputAccepted && m_session->isRunning());
+    sessionReady(display.open(displayID, audios, cropRect));
     return true;
 }
 
@@ -207,78 +171,11 @@ bool ScreenRecorder::startSessionWithDevice(const std::optional<CaptureDevice> &
 {
     if (m_isRecording || !device || !device->isValid())
         return refuse(complention);
-    beginSession(Kind::Device, std::move(complention));
-    m_videoInput = DeviceRegistry::shared().device(device->uniqueID).value_or(*device);
-    addSoundInputs(withOwnSound(*m_videoInput, audios));
-    if (m_videoInput->connected || !m_videoInput->carriesVideo()) {
-        const bool ready = connectDevice();
-        if (m_sessionHander)
-            m_sessionHander(ready);
-        return true;
-    }
-    // Wait for the device; no time-out applies.
-    const QString id = m_videoInput->uniqueID;
-    std::weak_ptr<Shared> alive = m_shared;
-    m_connectObserver = NotificationCenter::defaultCenter().addObserver(
-        kCaptureDeviceWasConnectedNotification, Dispatch::guarded(alive, [this, alive, id](const Notification &n) {
-            if (n.userInfo.value(kCaptureDeviceUniqueIDKey).toString() != id)
-                return;
-            Dispatch::main(Dispatch::guarded(alive, [this, id] {
-                if (!m_connectObserver || m_kind != Kind::Device || m_videoInput->uniqueID != id)
-                    return;
-                NotificationCenter::defaultCenter().removeObserver(m_connectObserver);
-                m_connectObserver = 0;
-                if (auto now = DeviceRegistry::shared().device(id))
-                    m_videoInput = *now;
-                // A muxed device that was away could not give its sound at the start.
-                if (m_session->soundSourceCount() == 0 && m_videoInput->muxed)
-                    addSoundInputs(withOwnSound(*m_videoInput, m_audioDevices));
-                const bool ready = connectDevice();
-                if (m_sessionHander)
-                    m_sessionHander(ready);
-            }));
-        }));
+    auto session = std::make_unique<DeviceSession>(host());
+    DeviceSession &deviceSession = *session;
+    beginSession(std::move(session), std::move(complention));
+    deviceSession.open(*device, audios);
     return true;
-}
-
-std::vector<CaptureDevice> ScreenRecorder::withOwnSound(const CaptureDevice &device, const std::vector<CaptureDevice> &audios)
-{
-    // A muxed device (picture and sound in one, as a cabled phone) records its own sound first.
-    std::vector<CaptureDevice> sounds = audios;
-    const bool listed = std::any_of(sounds.begin(), sounds.end(),
-                                    [&](const CaptureDevice &d) { return d.uniqueID == device.uniqueID; });
-    if (device.muxed && !listed)
-        sounds.insert(sounds.begin(), device);
-    return sounds;
-}
-
-bool ScreenRecorder::connectDevice()
-{
-    bool ready = m_session->soundSourceCount() > 0;
-    applyQuality();
-    if (m_videoInput->carriesVideo()) {
-        const QSize preset = presetSize(m_plan.preset, m_videoInput->formatSizes);
-        auto source = DeviceRegistry::shared().makeVideoSource(*m_videoInput, preset);
-        const MaybeError e = source ? m_session->setVideoSource(std::move(source))
-                                    : MaybeError(captureError(kCaptureDeviceUnavailable,
-                                                              QStringLiteral("%1 cannot be opened").arg(m_videoInput->localizedName)));
-        if (e) {
-            logFailure(*e);
-            m_sessionError = e;
-        }
-        ready = !e;
-        if (!e) {
-            DeviceRegistry::shared().setActiveFormatSize(m_videoInput->uniqueID, m_session->videoSource()->frameSize());
-            m_videoInput->activeFormatSize = m_session->videoSource()->frameSize();
-            applyQuality();
-        }
-    }
-    if (MaybeError e = m_session->startRunning(m_fps)) {
-        logFailure(*e);
-        m_sessionError = e;
-        ready = false;
-    }
-    return ready;
 }
 
 bool ScreenRecorder::startSessionWithWindow(std::optional<std::uint32_t> windowNumber,
@@ -297,72 +194,47 @@ bool ScreenRecorder::startSessionWithWindow(std::optional<std::uint32_t> windowN
 {
     if (m_isRecording || !windowNumber)
         return refuse(complention);
-    beginSession(Kind::Window, std::move(complention));
-    m_recodeNumber = windowNumber;
-    m_discardStatusBar = discardStatusBar;
-    m_pauseHander = std::move(pauseHander);
-    m_windowGrabber = std::make_unique<WindowGrabber>(*windowNumber);
-    const MaybeError e = m_windowGrabber->open();
-    if (e) {
-        logFailure(*e);
-        m_windowGrabber.reset();
-    }
-    m_needAudio = addSoundInputs(audios) > 0;
-    if (MaybeError s = m_session->startRunning(0))
-        logFailure(*s);
-    // A window that does not exist cannot be recorded: that is not a ready session.
-    if (m_sessionHander)
-        m_sessionHander(!e);
+    auto session = std::make_unique<WindowSession>(host());
+    WindowSession &window = *session;
+    beginSession(std::move(session), std::move(complention));
+    sessionReady(window.open(*windowNumber, audios, discardStatusBar, std::move(pauseHander)));
     return true;
 }
 
 void ScreenRecorder::applyQuality()
 {
     QualityInput in;
-    in.level = m_quality;
-    in.fps = m_fps ? m_fps : 30;
+    in.level = m_setup.quality;
+    in.fps = m_setup.fps ? m_setup.fps : 30;
     in.highQuality = useHignQuality();
-    if (m_kind == Kind::Device && m_videoInput) {
-        in.display = false;
-        in.deviceSizes = m_videoInput->formatSizes;
-        in.sourceSize = m_videoInput->videoSize();
-        in.transportType = m_videoInput->transportType;
-        in.muxed = m_videoInput->muxed;
-    } else {
-        in.sourceSize = m_captureArea.size();
-    }
-    m_plan = planQuality(in);
+    in.sourceSize = QSize(0, 0);  // nothing captured yet
+    if (m_kind)
+        m_kind->describeSource(in);
+    m_setup.plan = planQuality(in);
 }
 
 void ScreenRecorder::setQuality(int quality)
 {
-    const CapturePreset before = m_plan.preset;
-    m_quality = quality;
+    const CapturePreset before = m_setup.plan.preset;
+    m_setup.quality = quality;
     applyQuality();
-    // A running camera is opened again at the size of the new level (not while it records).
-    if (m_kind == Kind::Device && m_session->isRunning() && !m_isRecording && m_plan.preset != before &&
-        m_videoInput && m_videoInput->carriesVideo()) {
-        m_session->stopRunning();
-        connectDevice();
-    }
+    if (m_kind && !m_isRecording)
+        m_kind->qualityChanged(before);
 }
 
 QSize ScreenRecorder::videoSize() const
 {
-    if (m_kind == Kind::Device && m_session->videoSource())
-        return m_session->videoSource()->frameSize();
-    if (m_videoInput)
-        return m_videoInput->videoSize();
-    return {0, 0};
+    return m_kind ? m_kind->videoSize() : QSize(0, 0);
+}
+
+QRect ScreenRecorder::captureArea() const
+{
+    return m_kind ? m_kind->captureArea() : QRect();
 }
 
 bool ScreenRecorder::canStartRecord() const
 {
-    if (m_videoInput && m_videoInput->transportType == QString::fromLatin1(kTransportUSB)) {
-        const QSize s = videoSize();
-        return s.width() != 0 || s.height() != 0;
-    }
-    return true;
+    return m_kind ? m_kind->canStartRecord() : true;
 }
 
 unsigned ScreenRecorder::audioChannelCount() const

@@ -7,6 +7,7 @@
 // resume, stop: a display or device session writes one movie (picture and sound) named
 // "<UUID>-<seconds since 1970>.mp4" in defaultSavePath; a window session writes that movie without
 // sound and, with sound inputs, the sound beside it as ".m4a".
+// Each kind is a RecorderSession of its own (engine/RecorderSessions.h), picked when the session starts.
 //
 // Results. Every recording that started ends with exactly one call of its finish handler, on the main
 // queue, with (video file, separate sound file or empty, error): after stopRecording, at the length
@@ -38,6 +39,7 @@
 
 #include "engine/PreviewLayer.h"
 #include "engine/QualityPlan.h"
+#include "engine/RecorderSession.h"
 #include "engine/RecordingSink.h"
 #include "platform/capture/CaptureDevice.h"
 #include "platform/core/Error.h"
@@ -46,8 +48,6 @@
 namespace zv {
 
 class CaptureSession;
-class WindowCapture;
-class WindowGrabber;
 
 using ScreenRecorderSessionHandler = std::function<void(bool ready)>;
 // video and audio are file paths; audio is empty when the sound is inside the video (or there is none).
@@ -55,7 +55,7 @@ using ScreenRecorderFinishHandler = std::function<void(const QString &video, con
 using ScreenRecorderPowerHandler = std::function<void(float level)>;
 using ScreenRecorderPauseHandler = std::function<void(std::uint32_t windowNumber, bool visible)>;
 
-class ScreenRecorder {
+class ScreenRecorder : private RecorderSession::Host {
 public:
     ScreenRecorder();
     ~ScreenRecorder();
@@ -90,17 +90,17 @@ public:
     // Pixel size of the device session's picture; empty when there is none (yet).
     QSize videoSize() const;
     // The root-window pixels a display session records.
-    QRect captureArea() const { return m_captureArea; }
+    QRect captureArea() const;
 
     void setQuality(int quality);
-    int quality() const { return m_quality; }
+    int quality() const { return m_setup.quality; }
     static bool useHignQuality();
-    unsigned fps() const { return m_fps; }
-    void setDefaultSavePath(const QString &path) { m_defaultSavePath = path; }
-    const QString &defaultSavePath() const { return m_defaultSavePath; }
-    void setMaxRecordedDuration(MediaTime limit) { m_maxRecordedDuration = limit; }
-    MediaTime maxRecordedDuration() const { return m_maxRecordedDuration; }
-    void setNeedBestResolution(bool need) { m_needBestResolution = need; }
+    unsigned fps() const { return m_setup.fps; }
+    void setDefaultSavePath(const QString &path) { m_setup.defaultSavePath = path; }
+    const QString &defaultSavePath() const { return m_setup.defaultSavePath; }
+    void setMaxRecordedDuration(MediaTime limit) { m_setup.maxRecordedDuration = limit; }
+    MediaTime maxRecordedDuration() const { return m_setup.maxRecordedDuration; }
+    void setNeedBestResolution(bool need) { m_setup.needBestResolution = need; }
 
     // Starts recording; false when the session does not run (the handler is then neither stored nor
     // called). A file that cannot be made is reported through the handler, and no recording runs.
@@ -128,49 +128,39 @@ public:
     static QString rawRecordingName();
 
 private:
-    enum class Kind { None, Display, Device, Window };
     struct Shared;
     bool refuse(const ScreenRecorderSessionHandler &complention);
     void resetSession();
-    void beginSession(Kind kind, ScreenRecorderSessionHandler complention);
-    std::size_t addSoundInputs(const std::vector<CaptureDevice> &audios);
-    void applyQuality();
-    bool connectDevice();
-    static std::vector<CaptureDevice> withOwnSound(const CaptureDevice &device, const std::vector<CaptureDevice> &audios);
+    void beginSession(std::unique_ptr<RecorderSession> session, ScreenRecorderSessionHandler complention);
     void sourceLost(const Error &error);
-    void endMovieRecording(const MaybeError &error);
     void deliver(const QString &video, const QString &audio, const MaybeError &error);
     QString makeRecordingPath(const QString &extension, QString *name, MaybeError *error) const;
 
+    // What the session kinds reach of the engine.
+    Host &host() { return *this; }
+    CaptureSession &capture() override { return *m_session; }
+    RecorderSetup &setup() override { return m_setup; }
+    std::size_t addSoundInputs(const std::vector<CaptureDevice> &audios) override;
+    const std::vector<CaptureDevice> &soundInputs() const override { return m_audioDevices; }
+    void applyQuality() override;
+    void sessionReady(bool ready) override;
+    void setSessionError(const MaybeError &error) override { m_sessionError = error; }
+    void recordingEnded() override;
+    RecorderSession::Result resultHandler() override;
+
     std::shared_ptr<Shared> m_shared;
     std::unique_ptr<CaptureSession> m_session;
+    // The kind of the current (or last) session; it goes before the capture session it works on.
+    std::unique_ptr<RecorderSession> m_kind;
     std::shared_ptr<PreviewLayer> m_previewLayer;
-    Kind m_kind = Kind::None;
     ScreenRecorderSessionHandler m_sessionHander;
     ScreenRecorderFinishHandler m_hander;
-    std::optional<CaptureDevice> m_videoInput;
     std::vector<CaptureDevice> m_audioDevices;
-    std::uint64_t m_connectObserver = 0;
-    bool m_screenInputAccepted = false;
     MaybeError m_sessionError;
-    QRect m_captureArea;
-
-    int m_quality = RecordQuality1080P;
-    QualityPlan m_plan;
-    unsigned m_fps = 0;
-    QString m_defaultSavePath;
-    MediaTime m_maxRecordedDuration = MediaTime::invalid();
-    bool m_needBestResolution = false;
-    bool m_discardStatusBar = false;
+    RecorderSetup m_setup;
 
     bool m_isRecording = false;
     bool m_isPaused = false;
-    std::shared_ptr<RecordingSink> m_recording;  // the movie of a display or device session
-    std::optional<std::uint32_t> m_recodeNumber;
-    ScreenRecorderPauseHandler m_pauseHander;
-    std::unique_ptr<WindowGrabber> m_windowGrabber;
-    std::unique_ptr<WindowCapture> m_windowCapture;
-    bool m_needAudio = false;
 };
 
 } // namespace zv

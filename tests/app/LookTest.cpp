@@ -80,7 +80,7 @@ protected:
     {
         kit::applyKitTheme();
         WindowFactories::registerBuiltWindows(AppContext::program());
-        GeneralSettings::defaults().setRecordAudioType(4); // no routing of the shared sound server
+        GeneralSettings::defaults().setRecordAudioType(RecordAudioTypeDevice); // no routing of the shared sound server
         s_delegate = new AppDelegate;
         s_delegate->applicationDidFinishLaunching();
         s_dir = new QTemporaryDir;

@@ -53,7 +53,7 @@ AudioTabController::AudioTabController(AudioTabView *view, GeneralSettings &sett
 {
     configAudioForType = [](int type) { return AutoAudioCenter::defaultCenter().configAudioForType(type); };
     installPlgins = [] { AutoAudioCenter::installPlgins(); };
-    automaticDevice = [](int type) {
+    automaticDevice = [](RecordAudioType type) {
         SoundSourceState automatic;
         automatic.recordType = type;
         return soundSourceDevice(automatic);
@@ -334,7 +334,7 @@ void AudioTabController::setRecordDuration(std::int64_t d)
 
 // --- sources ---
 
-void AudioTabController::setRecordType(int type)
+void AudioTabController::setRecordType(RecordAudioType type)
 {
     m_source.recordType = type;
     updateAudioDevicesMenu();
@@ -398,7 +398,7 @@ void AudioTabController::setAudioDevice(const std::optional<AudioCaptureDevice> 
 void AudioTabController::updateAudioDevicesMenu()
 {
     m_source.plugKey = UserDefaults::standard().boolForKey(QStringLiteral("kEnableAudioPlugKey"));
-    m_source.hasLoopback = automaticDevice(2).has_value();
+    m_source.hasLoopback = automaticDevice(RecordAudioTypeSystem).has_value();
     if (!m_settingMenu)
         return;
     m_settingMenu->setItems(soundSourceMenuItems(m_source, NoneRow::Without));

@@ -44,7 +44,7 @@ public:
     // and the capture device of an automatic source (1 microphone, 2 loopback, 3 aggregate).
     std::function<bool(int type)> configAudioForType;
     std::function<void()> installPlgins;
-    std::function<std::optional<AudioCaptureDevice>(int type)> automaticDevice;
+    std::function<std::optional<AudioCaptureDevice>(RecordAudioType type)> automaticDevice;
     std::function<std::vector<AudioCaptureDevice>()> listDevices;
 
     // The tab switch.
@@ -66,8 +66,8 @@ public:
     std::int64_t recordDuration() const { return m_recordDuration; }
 
     // Sources.
-    void setRecordType(int type);
-    int recordType() const { return m_source.recordType; }
+    void setRecordType(RecordAudioType type);
+    RecordAudioType recordType() const { return m_source.recordType; }
     void setAudioDevices(const std::vector<AudioCaptureDevice> &devices);
     void setAudioDevice(const std::optional<AudioCaptureDevice> &device);
     const std::optional<AudioCaptureDevice> &audioDevice() const { return m_source.audioDevice; }

@@ -1,15 +1,12 @@
 #pragma once
 // The capture engine as the camera and cabled-device windows drive it: one session on a picture device
 // (a camera with a sound input, or a muxed device that brings its own sound), its preview frames and
-// sound levels, then record, pause, resume and stop, with one result per recording.
+// sound levels, besides what every recording window has of the engine (engine/CaptureEngine.h).
+// makeDeviceCaptureEngine() gives the real engine.
 //
-// The window's model talks to this small face rather than to ScreenRecorder itself, so that its steps
-// can run against a stand-in in virtual time. makeDeviceCaptureEngine() gives the real engine.
-//
-// Handlers, as ScreenRecorder has them: the session answer at once or on the main queue (a device that
-// is not connected yet is waited for); the result once per started recording on the main queue; levels
-// (0 to 50) and preview frames on the main queue. Main thread only.
-#include "engine/ScreenRecorder.h"
+// A device that is not connected yet is waited for: the session answer then comes on the main queue.
+// Levels (0 to 50) and preview frames come on the main queue. Main thread only.
+#include "engine/CaptureEngine.h"
 
 #include <QImage>
 
@@ -19,38 +16,19 @@
 
 namespace zv {
 
-class DeviceCaptureEngine {
+class DeviceCaptureEngine : public CaptureEngine {
 public:
-    using Ready = std::function<void(bool ready)>;
-    using Result = ScreenRecorderFinishHandler;
-
-    virtual ~DeviceCaptureEngine() = default;
-
     // Replaces the running session; refused (answer NO) while a recording runs or without a device.
     virtual bool startSessionWithDevice(const std::optional<CaptureDevice> &device,
                                         const std::optional<CaptureDevice> &audio, Ready ready) = 0;
-    virtual void stopSession() = 0;
-    virtual bool isRunning() const = 0;
     // Why the last session could not start (kCaptureDeviceDenied, kCaptureDeviceBusy, ...).
     virtual MaybeError sessionError() const = 0;
 
-    virtual void setQuality(int quality) = 0;
     virtual int quality() const = 0;
-    virtual unsigned fps() const = 0;
     // The picture size of the session's device; empty while it is not known.
     virtual QSize videoSize() const = 0;
     virtual bool canStartRecord() const = 0;
 
-    virtual void setMaxRecordedDuration(MediaTime limit) = 0;
-    // False when the session does not run: nothing records and the result never comes.
-    virtual bool startRecordScreenWithComplention(Result result) = 0;
-    virtual void pauseRecording() = 0;
-    virtual void resumeRecording() = 0;
-    virtual void stopRecording() = 0;
-    virtual float duration() const = 0;
-
-    virtual unsigned audioChannelCount() const = 0;
-    virtual void setVolume(float volume, unsigned channel) = 0;
     virtual float volumeForChannel(unsigned channel) const = 0;
     virtual void setPowerHander(std::function<void(float level)> hander) = 0;
     virtual void setFrameHander(std::function<void(const QImage &frame)> hander) = 0;

@@ -116,11 +116,11 @@ void ScreenRecorderWindow::buildPanel()
             setAudioDevice(std::nullopt);
             break;
         case ScreenSoundPick::NoSound:
-            setRecordType(0);
+            setRecordType(RecordAudioTypeNone);
             setAudioDevice(std::nullopt);
             break;
         case ScreenSoundPick::Device:
-            setRecordType(4);
+            setRecordType(RecordAudioTypeDevice);
             setAudioDevice(pick.device);
             break;
         case ScreenSoundPick::Nothing: break;
@@ -216,7 +216,7 @@ void ScreenRecorderWindow::applyVolumeButton()
     volumeBtn->setAudioEnabled(on);
 }
 
-void ScreenRecorderWindow::setRecordType(int type)
+void ScreenRecorderWindow::setRecordType(RecordAudioType type)
 {
     m_sound.recordType = type;
     applyVolumeButton();

@@ -73,14 +73,14 @@ ScreenRecorderWindow::ScreenRecorderWindow(const AppContext &context) : QWidget(
     setAudioDevices(AudioCaptureDevice::devices());
     m_sound.plugKey = m_context.defaults.boolForKey(QStringLiteral("kEnableAudioPlugKey"));
     m_sound.hasLoopback = plugDevice().has_value();
-    const auto stored = int(m_context.settings.recordAudioType());
-    if (stored >= 1 && stored <= 3 && m_sound.hasLoopback) {
+    const RecordAudioType stored = m_context.settings.recordAudioType();
+    if (isAutomaticType(stored) && m_sound.hasLoopback) {
         setAudioDevice(std::nullopt);
         setRecordType(stored);
         m_context.audioRouting.configAudioForType(0);
     } else {
         setAudioDevice(defaultMicDevice());
-        setRecordType(4);
+        setRecordType(RecordAudioTypeDevice);
     }
     Dispatch::after(0.3, this, [this] { updateAudioDevicesMenu(); });
 }
@@ -227,7 +227,7 @@ ScreenRecordSetup ScreenRecorderWindow::recordSetup()
     setup.selectSize = selectView->selectRect().size();
     setup.audio = soundDevice();
     setup.soundWanted = m_sound.soundChosen();
-    m_context.settings.setRecordAudioType(std::uint64_t(m_sound.recordType));
+    m_context.settings.setRecordAudioType(m_sound.recordType);
     setup.captureMouseClick = m_context.settings.captureMouseClick();
     setup.volume = volumeBtn->audioEnabled() ? volumeBtn->volume() : 0.0f;
     setup.windowMode = windowMode();

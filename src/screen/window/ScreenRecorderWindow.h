@@ -85,8 +85,8 @@ public:
     std::int64_t recordDuration() const { return m_flow ? m_flow->recordDuration() : -1; }
 
     // The sound source.
-    int recordType() const { return m_sound.recordType; }
-    void setRecordType(int type);
+    RecordAudioType recordType() const { return m_sound.recordType; }
+    void setRecordType(RecordAudioType type);
     void setAudioDevice(const std::optional<AudioCaptureDevice> &device);
     void setAudioDevices(const std::vector<AudioCaptureDevice> &devices);
     const ScreenSoundState &soundState() const { return m_sound; }

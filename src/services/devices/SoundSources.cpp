@@ -7,7 +7,13 @@
 namespace zv {
 
 namespace {
+// The automatic rows in the order of their types, from RecordAudioTypeMicrophone on.
 const char *const kAutomaticRows[] = {"Microphone", "System Sound", "System Sound & Microphone"};
+
+RecordAudioType automaticType(std::size_t row)
+{
+    return RecordAudioType(RecordAudioTypeMicrophone + row);
+}
 } // namespace
 
 void SoundSourceState::setAudioDevices(std::vector<AudioCaptureDevice> devices)
@@ -34,9 +40,9 @@ MenuItems soundSourceMenuItems(const SoundSourceState &state, NoneRow none)
         const QString suffix =
             state.hasLoopback ? QString() : QStringLiteral(" (%1)").arg(localized("needs setup"));
         MenuItems rows;
-        for (int i = 0; i < 3; ++i)
+        for (std::size_t i = 0; i < 3; ++i)
             rows.push_back(itemForTitle(localized(kAutomaticRows[i]) + suffix,
-                                        state.recordType == int(RecordAudioTypeMicrophone) + i));
+                                        state.recordType == automaticType(i)));
         items.push_back(groupForGroupTitle(title.arg(localized("Auto")), rows));
     }
     const bool manual = !isAutomaticType(state.recordType);
@@ -52,7 +58,7 @@ MenuItems soundSourceMenuItems(const SoundSourceState &state, NoneRow none)
 QString soundSourceTitle(const SoundSourceState &state)
 {
     if (isAutomaticType(state.recordType))
-        return localized(kAutomaticRows[state.recordType - int(RecordAudioTypeMicrophone)]);
+        return localized(kAutomaticRows[state.recordType - RecordAudioTypeMicrophone]);
     return state.audioDevice ? state.audioDevice->localizedName : localized("None");
 }
 
@@ -61,19 +67,19 @@ SoundSourcePick soundSourcePick(const SoundSourceState &state, std::int64_t grou
 {
     if (groupIndex == 0 && state.plugKey) {
         if (!state.hasLoopback)
-            return {SoundSourcePick::InstallPlugins, int(RecordAudioTypeNone), {}};
+            return {SoundSourcePick::InstallPlugins, RecordAudioTypeNone, {}};
         if (checkedIndex < 3)
-            return {SoundSourcePick::Automatic, int(RecordAudioTypeMicrophone) + int(checkedIndex), {}};
+            return {SoundSourcePick::Automatic, automaticType(checkedIndex), {}};
         return {};
     }
     std::size_t device = checkedIndex;
     if (none == NoneRow::With) {
         if (checkedIndex == 0)
-            return {SoundSourcePick::NoSound, int(RecordAudioTypeNone), {}};
+            return {SoundSourcePick::NoSound, RecordAudioTypeNone, {}};
         device = checkedIndex - 1;
     }
     if (device < state.audioDevices.size())
-        return {SoundSourcePick::Device, int(RecordAudioTypeDevice), state.audioDevices[device]};
+        return {SoundSourcePick::Device, RecordAudioTypeDevice, state.audioDevices[device]};
     return {};
 }
 

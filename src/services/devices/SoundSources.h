@@ -19,13 +19,13 @@
 
 namespace zv {
 
-inline bool isAutomaticType(int recordType)
+inline bool isAutomaticType(RecordAudioType recordType)
 {
-    return recordType >= int(RecordAudioTypeMicrophone) && recordType <= int(RecordAudioTypeSystemAndMicrophone);
+    return recordType >= RecordAudioTypeMicrophone && recordType <= RecordAudioTypeSystemAndMicrophone;
 }
 
 struct SoundSourceState {
-    int recordType = int(RecordAudioTypeDevice); // a RecordAudioType
+    RecordAudioType recordType = RecordAudioTypeDevice;
     std::optional<AudioCaptureDevice> audioDevice;
     std::vector<AudioCaptureDevice> audioDevices;
     bool plugKey = false;     // the user default "kEnableAudioPlugKey": the automatic group is offered
@@ -50,7 +50,7 @@ QString soundSourceTitle(const SoundSourceState &state);
 
 struct SoundSourcePick {
     enum Kind { Nothing, InstallPlugins, Automatic, NoSound, Device } kind = Nothing;
-    int recordType = int(RecordAudioTypeNone); // Automatic: the automatic type; Device: RecordAudioTypeDevice
+    RecordAudioType recordType = RecordAudioTypeNone; // Automatic: the automatic type; Device: RecordAudioTypeDevice
     AudioCaptureDevice device;            // Device
 };
 // A pick of the row at checkedIndex in group groupIndex of a menu built from state.

@@ -31,16 +31,16 @@ TEST(AudioSourceMenuTest, GroupsRowsTicksAndSuffix)
     struct Case {
         const char *name;
         bool plugKey, loopback;
-        int recordType;
+        RecordAudioType recordType;
         std::optional<AudioCaptureDevice> device;
         std::size_t groups;
         QStringList ticked;
     } cases[] = {
-        {"device group only", false, true, 4, devices[1], 1, {"Line In"}},
-        {"automatic source ticked", true, true, 2, devices[0], 2, {"System Sound"}},
-        {"no loopback: suffix", true, false, 1, devices[0], 2, {"Microphone (needs setup)"}},
-        {"listed device with automatic group", true, true, 4, devices[0], 2, {"Mic"}},
-        {"no device", false, true, 4, std::nullopt, 1, {}},
+        {"device group only", false, true, RecordAudioTypeDevice, devices[1], 1, {"Line In"}},
+        {"automatic source ticked", true, true, RecordAudioTypeSystem, devices[0], 2, {"System Sound"}},
+        {"no loopback: suffix", true, false, RecordAudioTypeMicrophone, devices[0], 2, {"Microphone (needs setup)"}},
+        {"listed device with automatic group", true, true, RecordAudioTypeDevice, devices[0], 2, {"Mic"}},
+        {"no device", false, true, RecordAudioTypeDevice, std::nullopt, 1, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -68,18 +68,18 @@ TEST(AudioSourceMenuTest, PicksMapToSources)
         std::int64_t group;
         std::size_t row;
         SoundSourcePick::Kind kind;
-        int recordType;
+        RecordAudioType recordType;
         const char *device;
     } cases[] = {
-        {"automatic System Sound", true, true, 0, 1, SoundSourcePick::Automatic, 2, ""},
-        {"automatic without loopback installs", true, false, 0, 2, SoundSourcePick::InstallPlugins, 0, ""},
-        {"group 0 is the device group without the key", false, false, 0, 1, SoundSourcePick::Device, 4, "line"},
-        {"device group with the key", true, true, 1, 0, SoundSourcePick::Device, 4, "mic"},
-        {"row past the list", true, true, 1, 5, SoundSourcePick::Nothing, 0, ""},
+        {"automatic System Sound", true, true, 0, 1, SoundSourcePick::Automatic, RecordAudioTypeSystem, ""},
+        {"automatic without loopback installs", true, false, 0, 2, SoundSourcePick::InstallPlugins, RecordAudioTypeNone, ""},
+        {"group 0 is the device group without the key", false, false, 0, 1, SoundSourcePick::Device, RecordAudioTypeDevice, "line"},
+        {"device group with the key", true, true, 1, 0, SoundSourcePick::Device, RecordAudioTypeDevice, "mic"},
+        {"row past the list", true, true, 1, 5, SoundSourcePick::Nothing, RecordAudioTypeNone, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        SoundSourceState s{4, devices[0], devices, c.plugKey, c.loopback};
+        SoundSourceState s{RecordAudioTypeDevice, devices[0], devices, c.plugKey, c.loopback};
         const SoundSourcePick pick = soundSourcePick(s, c.group, c.row, NoneRow::Without);
         EXPECT_EQ(pick.kind, c.kind);
         EXPECT_EQ(pick.recordType, c.recordType);

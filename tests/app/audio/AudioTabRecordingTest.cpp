@@ -140,7 +140,7 @@ TEST(AudioTabRecordingTest, NoSourceDoesNothingAndAFailedStartLeavesNoBit)
 {
     Tab tab;
     tab.controller.setAudioDevices({}); // the Video tab is shown: nothing is applied
-    tab.controller.setRecordType(4);
+    tab.controller.setRecordType(RecordAudioTypeDevice);
     if (!tab.controller.audioDevice()) {
         tab.controller.audioRecord();
         EXPECT_TRUE(tab.bits.empty());

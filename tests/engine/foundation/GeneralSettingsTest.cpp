@@ -106,7 +106,7 @@ TEST_F(Settings, EveryStoringSetterWritesTheWholeDictionary)
         {kGeneralSettingsEnabledRecordShortCutKey, [&] { s.setEnabledRecordShortCut(false); }, false},
         {kGeneralSettingsRecordPauseCutsKey, [&] { s.setPausingCuts(QStringList{"⌥", "p"}); }, QStringList{"⌥", "p"}},
         {kGeneralSettingsRecordStopCutsKey, [&] { s.setStopCuts(std::nullopt); }, QVariant()},
-        {kGeneralSettingsRecordAudioTypeKey, [&] { s.setRecordAudioType(1); }, 1},
+        {kGeneralSettingsRecordAudioTypeKey, [&] { s.setRecordAudioType(RecordAudioTypeMicrophone); }, 1},
         {kGeneralSettingsScreenStartTimerKey, [&] { s.setScreenStartTimer(50709); }, 50709},
         {kGeneralSettingsScreenRecordDurationKey, [&] { s.setScreenRecordDuration(90); }, 90},
         {kGeneralSettingsAudioRecordDurationKey, [&] { s.setAudioRecordDuration(30); }, 30},
@@ -142,7 +142,7 @@ TEST_F(Settings, ANewProcessReadsEveryValueBack)
         s.setEnabledRecordShortCut(false);
         s.setPausingCuts(QStringList{"⌃", "⇧", "F5"});
         s.setStopCuts(QStringList{"⌥", "␣"});
-        s.setRecordAudioType(4);
+        s.setRecordAudioType(RecordAudioTypeDevice);
         s.setScreenStartTimer(3600);
         s.setScreenRecordDuration(125);
         s.setAudioRecordDuration(61);

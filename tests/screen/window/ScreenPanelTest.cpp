@@ -75,7 +75,7 @@ TEST(ScreenSoundSource, MenuRowsMarksAndPicks)
     ScreenSoundState s;
     s.audioDevices = {mic, line};
     s.plugKey = true;
-    s.recordType = 4;
+    s.recordType = RecordAudioTypeDevice;
     s.setAudioDevice(AudioCaptureDevice{"line", "renamed", 0}); // known by its id
     ASSERT_TRUE(s.audioDevice);
     EXPECT_EQ(s.audioDevice->localizedName, "<b>Line</b>");
@@ -89,7 +89,7 @@ TEST(ScreenSoundSource, MenuRowsMarksAndPicks)
     EXPECT_EQ(screenSoundPick(s, 0, 2, 2).kind, ScreenSoundPick::InstallPlugins);
 
     s.hasLoopback = true;
-    s.recordType = 3;
+    s.recordType = RecordAudioTypeSystemAndMicrophone;
     items = screenSoundMenuItems(s);
     EXPECT_EQ(titles(items, 0)[2], "System Sound & Microphone*");
     EXPECT_EQ(titles(items, 1)[2], "<b>Line</b>"); // an automatic source marks no device
@@ -98,7 +98,7 @@ TEST(ScreenSoundSource, MenuRowsMarksAndPicks)
 
     const ScreenSoundPick automatic = screenSoundPick(s, 0, 1, 2);
     EXPECT_EQ(automatic.kind, ScreenSoundPick::Automatic);
-    EXPECT_EQ(automatic.recordType, 2);
+    EXPECT_EQ(automatic.recordType, RecordAudioTypeSystem);
     EXPECT_EQ(screenSoundPick(s, 1, 0, 2).kind, ScreenSoundPick::NoSound);
     EXPECT_EQ(screenSoundPick(s, 1, 1, 2).device.uniqueID, "zv_mic");
     EXPECT_EQ(screenSoundPick(s, 1, 3, 2).kind, ScreenSoundPick::Nothing);
@@ -108,7 +108,7 @@ TEST(ScreenSoundSource, MenuRowsMarksAndPicks)
     EXPECT_EQ(screenSoundPick(s, 0, 2, 1).device.uniqueID, "line");
 
     // Unplugged: the choice goes, type 4 then reads "None" with the volume off.
-    s.recordType = 4;
+    s.recordType = RecordAudioTypeDevice;
     s.setAudioDevices({mic});
     EXPECT_FALSE(s.audioDevice);
     EXPECT_EQ(screenSoundTitle(s), "None");

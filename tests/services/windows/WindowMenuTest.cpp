@@ -111,7 +111,7 @@ TEST(WindowMenu, ChoosingAnEntryBringsItsWindowUp)
 
 TEST(WindowMenu, TheProgramsWindowsListThemselves)
 {
-    GeneralSettings::defaults().setRecordAudioType(4); // no routing for this test
+    GeneralSettings::defaults().setRecordAudioType(RecordAudioTypeDevice); // no routing for this test
     AppDelegate delegate;
     delegate.loadMainInterface();
     ASSERT_TRUE(delegate.windowMenu);
