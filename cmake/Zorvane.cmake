@@ -38,7 +38,8 @@ endfunction()
 # A GoogleTest executable whose cases CTest lists one by one at test time (inside the private test
 # environment that scripts/test starts). QPA picks the Qt platform (offscreen by default, xcb for tests
 # on the Xvfb display). LOCK names shared resources ("pulse", "xserver", "dbus") whose tests must not run
-# at the same time as other tests holding the same lock.
+# at the same time as other tests holding the same lock. Tests that hold the "pulse" lock use the sound
+# server and carry the label "sound" (scripts/test runs them once more on the second sound server).
 function(zv_test name)
   cmake_parse_arguments(A "SERIAL" "QPA;TIMEOUT" "SOURCES;DEPS;LOCK" ${ARGN})
   if(NOT A_QPA)
@@ -61,10 +62,14 @@ function(zv_test name)
     # such as "xserver;pulse". The locks are set by a second include file that ctest reads after the one
     # that discovers the tests (it defines ${name}_TESTS).
     list(JOIN A_LOCK ";" locks)
+    set(labels "")
+    if("pulse" IN_LIST A_LOCK)
+      set(labels " LABELS sound")
+    endif()
     set(lock_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_locks.cmake")
     file(WRITE "${lock_file}"
          "foreach(t IN LISTS ${name}_TESTS)\n"
-         "  set_tests_properties(\"\${t}\" PROPERTIES RESOURCE_LOCK \"${locks}\")\n"
+         "  set_tests_properties(\"\${t}\" PROPERTIES RESOURCE_LOCK \"${locks}\"${labels})\n"
          "endforeach()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${lock_file}")
   endif()

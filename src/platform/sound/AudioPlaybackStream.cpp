@@ -1,7 +1,6 @@
 #include "platform/sound/AudioPlaybackStream.h"
 
 #include "platform/sound/PulseContext.h"
-#include "platform/sound/PulseNames.h"
 #include "platform/sound/PulseStream.h"
 
 #include <cstring>
@@ -43,7 +42,7 @@ bool AudioPlaybackStream::start(const QString &sinkUID, const AudioStreamFormat 
                                 Failure failure, double latencySeconds)
 {
     State *st = m_state.get();
-    const QByteArray device = sinkUID.isEmpty() ? QByteArray() : pulseNameForUID(sinkUID).toUtf8();
+    const QByteArray device = streamDevice(false, sinkUID);
     return st->open("Zorvane playback", format, std::move(failure), [&](pa_stream *s) {
         st->render = std::move(render);
         pa_stream_set_write_callback(s, &State::onWrite, st);

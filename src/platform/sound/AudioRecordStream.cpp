@@ -1,7 +1,6 @@
 #include "platform/sound/AudioRecordStream.h"
 
 #include "platform/sound/PulseContext.h"
-#include "platform/sound/PulseNames.h"
 #include "platform/sound/PulseStream.h"
 
 namespace zv {
@@ -40,7 +39,7 @@ bool AudioRecordStream::start(const QString &sourceUID, const AudioStreamFormat 
                               Failure failure, double fragmentSeconds)
 {
     State *st = m_state.get();
-    const QByteArray device = sourceUID.isEmpty() ? QByteArray() : pulseNameForUID(sourceUID).toUtf8();
+    const QByteArray device = streamDevice(true, sourceUID);
     return st->open("Zorvane capture", format, std::move(failure), [&](pa_stream *s) {
         st->frames = std::move(frames);
         pa_stream_set_read_callback(s, &State::onRead, st);

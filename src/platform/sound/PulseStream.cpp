@@ -1,7 +1,9 @@
 #include "platform/sound/PulseStream.h"
 
 #include "platform/core/Dispatch.h"
+#include "platform/sound/PulseAudioSystem.h"
 #include "platform/sound/PulseContext.h"
+#include "platform/sound/PulseNames.h"
 
 #include <pulse/error.h>
 
@@ -20,6 +22,13 @@ pa_sample_format_t sampleFormat(SampleFormat f)
     return PA_SAMPLE_INVALID;
 }
 } // namespace
+
+QByteArray streamDevice(bool input, const QString &uid)
+{
+    if (uid.isEmpty())
+        return {};
+    return PulseAudioSystem::instance().serverName(input, uid).value_or(pulseNameForUID(uid)).toUtf8();
+}
 
 void PulseStreamState::onState(pa_stream *s, void *self)
 {

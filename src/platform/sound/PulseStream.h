@@ -14,6 +14,10 @@
 
 namespace zv {
 
+// The server name a stream opens for the device of that uid (own devices may run under a second name
+// while they are rebuilt); empty for the default device.
+QByteArray streamDevice(bool input, const QString &uid);
+
 struct PulseStreamState : std::enable_shared_from_this<PulseStreamState> {
     virtual ~PulseStreamState() = default;
     pa_stream *stream = nullptr; // guarded by the mainloop lock

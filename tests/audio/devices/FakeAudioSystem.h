@@ -135,6 +135,7 @@ public:
             out.push_back(d);
         return out;
     }
+    double inputDelay(const QString &) override { return 0; }
     ObserverToken addObserver(std::function<void()> changed) override
     {
         observers[++m_token] = std::move(changed);
