@@ -197,8 +197,7 @@ bool ScreenRecorder::startSessionWithDisplayID(std::uint32_t displayID, const st
         logFailure(*error);
     addSoundInputs(audios);
     applyQuality();
-    if (MaybeError e = m_session->startRunning(m_fps))
-        logFailure(*e);
+    m_session->startRunning(m_fps);
     if (m_sessionHander)
         m_sessionHander(m_screenInputAccepted && m_session->isRunning());
     return true;
@@ -268,10 +267,10 @@ bool ScreenRecorder::connectDevice()
             applyQuality();
         }
     }
-    if (MaybeError e = m_session->startRunning(m_fps)) {
-        logFailure(*e);
-        ready = false;
-    }
+    m_session->startRunning(m_fps);
+    // A sound input that cannot be opened is left out; a sound-only device is ready with one that runs.
+    if (!m_videoInput->carriesVideo())
+        ready = m_session->soundSourceCount() > 0;
     return ready;
 }
 
@@ -301,9 +300,10 @@ bool ScreenRecorder::startSessionWithWindow(std::optional<std::uint32_t> windowN
         logFailure(*e);
         m_windowGrabber.reset();
     }
-    m_needAudio = addSoundInputs(audios) > 0;
-    if (MaybeError s = m_session->startRunning(0))
-        logFailure(*s);
+    addSoundInputs(audios);
+    m_session->startRunning(0);
+    // The sound file is made for inputs that run; one that cannot be opened is left out.
+    m_needAudio = m_session->soundSourceCount() > 0;
     // A window that does not exist cannot be recorded: that is not a ready session.
     if (m_sessionHander)
         m_sessionHander(!e);

@@ -2,6 +2,7 @@
 
 #include "platform/capture/SoundMixer.h"
 #include "platform/sound/AudioRecordStream.h"
+#include "platform/sound/AudioSystem.h"
 
 namespace zv {
 
@@ -21,11 +22,14 @@ MaybeError PulseSoundSource::start(SoundHandler onSound, FailureHandler onFailur
     format.rate = SoundMixer::kRate;
     format.channels = SoundMixer::kChannels;
     const QString uid = m_uid;
-    auto frames = [onSound](const void *data, std::size_t count, double timestamp) {
+    // The program's aggregate input hears its sub-devices through loopbacks: its sound was captured that
+    // much earlier than it arrives.
+    const double delay = AudioSystem::shared().inputDelay(m_uid);
+    auto frames = [onSound, delay](const void *data, std::size_t count, double timestamp) {
         SoundBuffer b;
         b.channels = SoundMixer::kChannels;
         b.sampleRate = SoundMixer::kRate;
-        b.time = timestamp;
+        b.time = timestamp - delay;
         const float *f = static_cast<const float *>(data);
         b.samples.assign(f, f + count * std::size_t(SoundMixer::kChannels));
         onSound(b);
@@ -33,7 +37,7 @@ MaybeError PulseSoundSource::start(SoundHandler onSound, FailureHandler onFailur
     auto failure = [onFailure, uid](const Error &e) {
         onFailure(captureError(kCaptureDeviceLost, QStringLiteral("Sound input %1 ended: %2").arg(uid, e.message)));
     };
-    if (!m_stream->start(m_uid, format, frames, failure, 0.02)) {
+    if (!m_stream->start(m_uid, format, frames, failure)) {
         const MaybeError why = m_stream->lastError();
         m_stream.reset();
         return captureError(kCaptureDeviceUnavailable, QStringLiteral("Sound input %1 cannot be recorded: %2")

@@ -24,8 +24,14 @@ struct AudioPlaybackStream::State : PulseStreamState {
                 pa_stream_cancel_write(s);
                 return;
             }
-            if (st->render)
-                st->render(buffer, bytes / frameBytes);
+            if (st->render) {
+                pa_usec_t latency = 0;
+                int negative = 0;
+                double heardAt = audioClockNow();
+                if (pa_stream_get_latency(s, &latency, &negative) == 0)
+                    heardAt += (negative ? -1.0 : 1.0) * double(latency) / 1e6;
+                st->render(buffer, bytes / frameBytes, heardAt);
+            }
             else
                 std::memset(buffer, st->format.sample == SampleFormat::UInt8 ? 0x80 : 0, bytes);
             if (pa_stream_write(s, buffer, bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0)

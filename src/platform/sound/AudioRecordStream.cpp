@@ -2,11 +2,16 @@
 
 #include "platform/sound/PulseContext.h"
 #include "platform/sound/PulseStream.h"
+#include "platform/sound/RecordClock.h"
+
+#include <optional>
 
 namespace zv {
 
 struct AudioRecordStream::State : PulseStreamState {
     Frames frames;
+    std::int64_t position = 0; // frames since the stream began, holes included
+    std::optional<RecordClock> clock;
 
     static void onRead(pa_stream *s, std::size_t, void *self)
     {
@@ -17,16 +22,21 @@ struct AudioRecordStream::State : PulseStreamState {
             std::size_t bytes = 0;
             if (pa_stream_peek(s, &data, &bytes) < 0 || bytes == 0)
                 return;
-            // data is null for a hole in the stream (nothing was captured there): skip it, the
-            // timestamps of what follows show the gap.
-            if (data && st->frames && frameBytes) {
+            const std::size_t count = frameBytes ? bytes / frameBytes : 0;
+            // data is null for a hole in the stream (nothing was captured there): it takes its place on
+            // the stream's time line all the same, so the times of what follows show the gap.
+            if (data && st->frames && count) {
+                // The latency of the first frame not yet read, from the stream's timing info; negative
+                // for a monitor whose output renders ahead.
                 pa_usec_t latency = 0;
                 int negative = 0;
-                double captured = audioClockNow();
-                if (pa_stream_get_latency(s, &latency, &negative) == 0 && !negative)
-                    captured -= double(latency) / 1e6;
-                st->frames(data, bytes / frameBytes, captured);
+                double measured = 0;
+                const bool timed = pa_stream_get_latency(s, &latency, &negative) == 0;
+                if (timed)
+                    measured = audioClockNow() - (negative ? -1.0 : 1.0) * double(latency) / 1e6;
+                st->frames(data, count, st->clock->stamp(st->position, timed ? &measured : nullptr));
             }
+            st->position += std::int64_t(count);
             pa_stream_drop(s);
         }
     }
@@ -42,13 +52,18 @@ bool AudioRecordStream::start(const QString &sourceUID, const AudioStreamFormat 
     const QByteArray device = streamDevice(true, sourceUID);
     return st->open("Zorvane capture", format, std::move(failure), [&](pa_stream *s) {
         st->frames = std::move(frames);
+        st->position = 0;
+        st->clock.emplace(double(format.rate));
         pa_stream_set_read_callback(s, &State::onRead, st);
         pa_buffer_attr attr;
         attr.maxlength = std::uint32_t(-1);
         attr.tlength = attr.prebuf = attr.minreq = std::uint32_t(-1);
         attr.fragsize = std::uint32_t(std::max(1.0, fragmentSeconds * format.rate) * format.bytesPerFrame());
-        const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE |
-                                             PA_STREAM_INTERPOLATE_TIMING | (device.isEmpty() ? 0 : PA_STREAM_DONT_MOVE));
+        // No PA_STREAM_ADJUST_LATENCY: it would make the source (for a monitor, the user's output) run at
+        // the fragment's latency, which starves PipeWire's graph and the user's own playback; the pieces'
+        // times come from the timing info, whatever the device's latency.
+        const auto flags = pa_stream_flags_t(PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_INTERPOLATE_TIMING |
+                                             (device.isEmpty() ? 0 : PA_STREAM_DONT_MOVE));
         return pa_stream_connect_record(s, device.isEmpty() ? nullptr : device.constData(), &attr, flags);
     });
 }

@@ -148,7 +148,7 @@ TEST_F(Routing, TheMultiOutputIsTheDefaultAndWhatPlaysIsHeardAndRecorded)
     ASSERT_TRUE(speakers.ok && loopback.ok && aggregate.ok);
     AudioPlaybackStream tone;
     auto phase = std::make_shared<std::uint64_t>(0);
-    ASSERT_TRUE(tone.start({}, {SampleFormat::Int16, 48000, 2}, [phase](void *out, std::size_t frames) {
+    ASSERT_TRUE(tone.start({}, {SampleFormat::Int16, 48000, 2}, [phase](void *out, std::size_t frames, double) {
         auto *s = static_cast<std::int16_t *>(out);
         for (std::size_t i = 0; i < frames; ++i, ++*phase)
             s[2 * i] = s[2 * i + 1] = std::int16_t(12000 * std::sin(2 * M_PI * 440.0 * double(*phase) / 48000));
