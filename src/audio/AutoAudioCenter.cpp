@@ -13,6 +13,7 @@ namespace zv {
 
 namespace {
 constexpr double kCheckInterval = 0.5;
+constexpr double kRestoreInterval = 1.0;
 
 QString uidOf(const TDAudioDeviceRef &d) { return d ? d->coreAudioDeviceUID() : QString(); }
 
@@ -247,8 +248,64 @@ void AutoAudioCenter::deviceUpdate()
 {
     if (!m_isAutoMode)
         noteSystemOutput();
+    restoreOwnDevices();
     updateAggDevices();
     checkAudioSetting();
+    noteSystemSound();
+}
+
+void AutoAudioCenter::restoreOwnDevices()
+{
+    // A device that cannot be made again must not be tried on every event its own attempt causes.
+    const double now = mainClock().now();
+    if (now - m_lastRestore < kRestoreInterval)
+        return;
+    AudioSystem &sys = AudioSystem::shared();
+    if (!sys.isAvailable())
+        return;
+    const bool installed = UserDefaults::standard().boolForKey(QStringLiteral("kAudioLoopbackInstalledKey"));
+    const bool loopbackGone = (installed || m_isAutoMode) && !plugDevice();
+    const bool multiGone = m_isAutoMode && !deviceWithUID(kMultiOutputUID, false);
+    const bool aggregateGone = m_isAutoMode && !deviceWithUID(kAggregateUID, true);
+    std::optional<OwnDevice> aggregate;
+    for (const OwnDevice &d : sys.ownDevices())
+        if (d.uid == kAggregateUID)
+            aggregate = d;
+    // A feed of the aggregate goes with its sub-device; the sub-device may be back by now.
+    const bool feedGone = m_isAutoMode && aggregate && m_defaultInputUID && aggregate->subDevices.size() < 2;
+    if (!loopbackGone && !multiGone && !aggregateGone && !feedGone)
+        return;
+    m_lastRestore = now;
+    qInfo() << "audio routing: bringing back the program's devices that went away";
+    if (loopbackGone)
+        sys.createOwnDevice(OwnDeviceKind::Loopback, kZorvaneLoopbackUID, kZorvaneLoopbackName, {});
+    if (multiGone) {
+        createMultOutputDevice();
+        checkAudioSetting();
+    }
+    if (aggregateGone)
+        createAggregateDevice();
+    else if (feedGone)
+        if (const auto agg = deviceWithUID(kAggregateUID, true); agg && plugDevice())
+            m_deviceCenter.updateForDeviceID(agg->coreAudioDeviceID(), {*m_defaultInputUID, uidOf(plugDevice())});
+}
+
+void AutoAudioCenter::noteSystemSound()
+{
+    if (!m_isAutoMode) {
+        m_toldMissing = false;
+        return;
+    }
+    const bool present = AudioSystem::shared().isAvailable() && plugDevice() &&
+                         deviceWithUID(kMultiOutputUID, false) && deviceWithUID(kAggregateUID, true);
+    if (present) {
+        m_toldMissing = false;
+    } else if (!m_toldMissing) {
+        m_toldMissing = true;
+        qWarning() << "audio routing: the system sound cannot be recorded: the program's devices are gone";
+        if (systemSoundMissingHander)
+            systemSoundMissingHander();
+    }
 }
 
 void AutoAudioCenter::rememberMuteAndUnmute(const TDAudioDeviceRef &device)
@@ -316,10 +373,11 @@ void AutoAudioCenter::checkAudioSetting()
 {
     if (!m_isAutoMode || m_memory.selectOutputUID.isEmpty())
         return;
+    restoreOwnDevices();
     const auto defs = AudioSystem::shared().defaults();
-    if (!defs || defs->output == m_memory.selectOutputUID)
-        return;
-    m_deviceCenter.setSelectedOutputDevice(entryForUID(m_memory.selectOutputUID, false));
+    if (defs && defs->output != m_memory.selectOutputUID)
+        m_deviceCenter.setSelectedOutputDevice(entryForUID(m_memory.selectOutputUID, false));
+    noteSystemSound();
 }
 
 void AutoAudioCenter::restoreMutesAndVolumes()

@@ -31,6 +31,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace zv {
@@ -66,8 +67,15 @@ public:
     void resetAudioConfig();
     // The 0.5 s check: makes the multi-output device the default output again when it no longer is.
     void checkAudioSetting();
-    // A device came or went: rebuild what no longer matches, then check.
+    // A device came or went, or the sound server came back after a restart: bring back the program's
+    // own devices that went away (the loopback always once installed; the multi-output and the
+    // aggregate, with their parts, while routing is in force), rebuild what no longer matches the real
+    // devices, then check.
     void deviceUpdate();
+    // Told (main thread) when routing is in force and the system sound cannot be recorded any more: the
+    // sound server went away, or one of the program's devices is gone and could not be made again. Once
+    // per loss; again only after everything was back.
+    std::function<void()> systemSoundMissingHander;
     void updateAggDevices();
 
     // The user's real input and output (nothing when only the program's or virtual devices are there).
@@ -100,6 +108,8 @@ private:
     void restoreMutesAndVolumes();
     void restoreFromEarlierRun();
     void noteSystemOutput();
+    void restoreOwnDevices();
+    void noteSystemSound();
 
     TDAudioDeviceCenter m_deviceCenter;
     AudioRoutingMemory m_memory;
@@ -107,6 +117,8 @@ private:
     bool m_isAutoMode = false;
     RepeatingTimer m_checkTimer;
     AudioSystem::ObserverToken m_observer = 0;
+    double m_lastRestore = -1e9; // main clock seconds of the last attempt to bring devices back
+    bool m_toldMissing = false;
 };
 
 } // namespace zv

@@ -37,7 +37,8 @@ MaybeError PulseSoundSource::start(SoundHandler onSound, FailureHandler onFailur
     auto failure = [onFailure, uid](const Error &e) {
         onFailure(captureError(kCaptureDeviceLost, QStringLiteral("Sound input %1 ended: %2").arg(uid, e.message)));
     };
-    if (!m_stream->start(m_uid, format, frames, failure)) {
+    // A recording lines its sound up with the picture by these times: they must be the settled ones.
+    if (!m_stream->start(m_uid, format, frames, failure, 0.04, true)) {
         const MaybeError why = m_stream->lastError();
         m_stream.reset();
         return captureError(kCaptureDeviceUnavailable, QStringLiteral("Sound input %1 cannot be recorded: %2")

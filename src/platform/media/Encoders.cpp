@@ -210,7 +210,7 @@ MaybeError SoundEncoder::encode(const void *samples, int frames, SampleFormat fo
         } else {
             m_cutting = false;
             // A clock drifting against the picture's: stretch or squeeze the sound smoothly (by at most
-            // 1 %, no step, no click) so that it catches up within about kFollowDrift seconds.
+            // kMaxStretch, no step, no click) so that it catches up within about kFollowDrift seconds.
             const std::int64_t distance = std::max<std::int64_t>(std::llround(kFollowDrift * outRate), std::llround(double(std::abs(drift)) / kMaxStretch));
             swr_set_compensation(m_resampler.get(), int(drift), int(distance));
         }

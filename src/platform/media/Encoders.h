@@ -42,12 +42,12 @@ public:
     // Interleaved PCM of any rate and channel count; `seconds` is the time of its first sample. Sound
     // continues sample by sample. Times that drift from the count (a sound card's clock against the
     // picture's) are followed by stretching or squeezing the sound through the resampler, smoothly and by
-    // at most 1 %; a gap of more than kHardDrift in the times (dropped input) is filled with silence, and
+    // at most kMaxStretch; a gap of more than kHardDrift in the times (dropped input) is filled with silence, and
     // sound that overlaps what was written by more than that is cut, so that picture and sound stay
     // together.
     static constexpr double kHardDrift = 0.1;
-    static constexpr double kFollowDrift = 0.3;
-    static constexpr double kMaxStretch = 0.05;
+    static constexpr double kFollowDrift = 1.0;
+    static constexpr double kMaxStretch = 0.015;
     MaybeError encode(const void *samples, int frames, SampleFormat format, int rate, int channels,
                       double seconds, const PacketSink &sink);
     MaybeError flush(const PacketSink &sink);

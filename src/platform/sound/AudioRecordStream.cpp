@@ -5,6 +5,7 @@
 #include "platform/sound/RecordClock.h"
 
 #include <optional>
+#include <vector>
 
 namespace zv {
 
@@ -12,6 +13,31 @@ struct AudioRecordStream::State : PulseStreamState {
     Frames frames;
     std::int64_t position = 0; // frames since the stream began, holes included
     std::optional<RecordClock> clock;
+    // The stream's first pieces, held back until its timing has settled.
+    struct Held {
+        std::vector<std::uint8_t> data;
+        std::int64_t position;
+        std::size_t count;
+    };
+    std::vector<Held> held;
+    bool holding = false;
+
+    void deliver(const void *data, std::size_t count, std::int64_t at, double stamp)
+    {
+        if (!holding) {
+            frames(data, count, stamp);
+            return;
+        }
+        const auto *bytes = static_cast<const std::uint8_t *>(data);
+        held.push_back({std::vector<std::uint8_t>(bytes, bytes + count * format.bytesPerFrame()), at, count});
+        if (!clock->hasSettled())
+            return;
+        // Every held piece by the settled timing, which their own first timings did not yet know.
+        holding = false;
+        for (const Held &h : held)
+            frames(h.data.data(), h.count, clock->timeOf(h.position));
+        held.clear();
+    }
 
     static void onRead(pa_stream *s, std::size_t, void *self)
     {
@@ -34,7 +60,7 @@ struct AudioRecordStream::State : PulseStreamState {
                 const bool timed = pa_stream_get_latency(s, &latency, &negative) == 0;
                 if (timed)
                     measured = audioClockNow() - (negative ? -1.0 : 1.0) * double(latency) / 1e6;
-                st->frames(data, count, st->clock->stamp(st->position, timed ? &measured : nullptr));
+                st->deliver(data, count, st->position, st->clock->stamp(st->position, timed ? &measured : nullptr));
             }
             st->position += std::int64_t(count);
             pa_stream_drop(s);
@@ -46,7 +72,7 @@ AudioRecordStream::AudioRecordStream() : m_state(std::make_shared<State>()) {}
 AudioRecordStream::~AudioRecordStream() { stop(); }
 
 bool AudioRecordStream::start(const QString &sourceUID, const AudioStreamFormat &format, Frames frames,
-                              Failure failure, double fragmentSeconds)
+                              Failure failure, double fragmentSeconds, bool holdUntilSettled)
 {
     State *st = m_state.get();
     const QByteArray device = streamDevice(true, sourceUID);
@@ -54,6 +80,8 @@ bool AudioRecordStream::start(const QString &sourceUID, const AudioStreamFormat 
         st->frames = std::move(frames);
         st->position = 0;
         st->clock.emplace(double(format.rate));
+        st->held.clear();
+        st->holding = holdUntilSettled;
         pa_stream_set_read_callback(s, &State::onRead, st);
         pa_buffer_attr attr;
         attr.maxlength = std::uint32_t(-1);
@@ -74,6 +102,12 @@ void AudioRecordStream::stop()
     Frames old;
     {
         PulseContext::Lock lock(PulseContext::shared());
+        // A stream stopped before it settled hands on what it held, by the best timing it had.
+        State &st = *m_state;
+        if (st.frames && st.clock)
+            for (const State::Held &h : st.held)
+                st.frames(h.data.data(), h.count, st.clock->timeOf(h.position));
+        st.held.clear();
         old = std::exchange(m_state->frames, nullptr);
     }
 }

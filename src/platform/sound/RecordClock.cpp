@@ -35,7 +35,7 @@ double RecordClock::stamp(std::int64_t position, const double *measured)
         m_started = true;
         m_origin = m_window.back().origin;
         m_lastPosition = position;
-        m_settledAt = position + std::int64_t(kSettleSeconds * m_rate);
+        m_settledAt = m_firstSettledAt = position + std::int64_t(kSettleSeconds * m_rate);
         return m_origin + double(position) / m_rate;
     }
     const double elapsed = std::max(0.0, double(position - m_lastPosition) / m_rate);

@@ -21,17 +21,21 @@ namespace zv {
 
 class RecordClock {
 public:
-    static constexpr double kSettleSeconds = 1.0;
-    static constexpr double kFollowSeconds = 0.3;
-    static constexpr double kMaxSlew = 0.05;
+    static constexpr double kSettleSeconds = 2.0;
+    static constexpr double kFollowSeconds = 2.0;
+    static constexpr double kMaxSlew = 0.01;
     static constexpr double kStepSeconds = 0.1;
-    static constexpr double kWindowSeconds = 0.5;
+    static constexpr double kWindowSeconds = 1.0;
 
     explicit RecordClock(double rate) : m_rate(rate) {}
 
     // A piece whose first frame is frame `position` of the stream (holes counted), and the capture time
     // the server's timing tells for that frame now, when it tells one. Answers the piece's capture time.
     double stamp(std::int64_t position, const double *measured);
+    // Whether the stream's first kSettleSeconds are past (the times of what came before are known only now).
+    bool hasSettled() const { return m_started && m_lastPosition >= m_firstSettledAt; }
+    // The capture time of a frame by the origin as it stands now.
+    double timeOf(std::int64_t position) const { return m_origin + double(position) / m_rate; }
 
 private:
     struct Sample {
@@ -45,6 +49,7 @@ private:
     double m_origin = 0;
     std::int64_t m_lastPosition = 0;
     std::int64_t m_settledAt = 0; // the position from which the origin only follows slowly
+    std::int64_t m_firstSettledAt = 0;
     std::deque<Sample> m_window;
 };
 

@@ -47,7 +47,7 @@ bool TonePlayer::start(const QString &outputUID)
             f[2 * i] = v;
             f[2 * i + 1] = v;
         }
-    }, {}, 0.02);
+    }, {}, kBufferSeconds);
 }
 
 void TonePlayer::setOn(bool on) { d->on = on; }

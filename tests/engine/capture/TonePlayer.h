@@ -19,6 +19,9 @@ public:
     // its first tone sample leaves the output, after what the stream and the output hold before it (the
     // stream's timing info). 0 before the first.
     double lastOnset() const;
+    // What the stream keeps queued: enough that a loaded machine does not starve it (a gap in what is
+    // played would be taken for one in what is recorded); lastOnset() accounts for it.
+    static constexpr double kBufferSeconds = 0.2;
 
 private:
     struct State;
