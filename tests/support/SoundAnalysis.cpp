@@ -77,11 +77,10 @@ double pitchBetween(const DecodedSound &s, double from, double to)
     return last > first ? double(cycles) * s.rate / double(last - first) : 0;
 }
 
-double toneAmplitude(const DecodedSound &s, double from, double to, double hz)
+namespace {
+// The Goertzel filter over the whole stretch: as sharp as the stretch is long.
+double goertzel(const DecodedSound &s, std::int64_t a, std::int64_t b, double hz)
 {
-    if (!s.rate || !s.channels)
-        return 0;
-    const std::int64_t a = frameAt(s, from), b = frameAt(s, to);
     const double w = 2 * M_PI * hz / s.rate, coefficient = 2 * std::cos(w);
     double s1 = 0, s2 = 0;
     for (std::int64_t i = a; i < b; ++i) {
@@ -92,15 +91,31 @@ double toneAmplitude(const DecodedSound &s, double from, double to, double hz)
     const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
     return b > a ? 2 * std::sqrt(std::max(0.0, power)) / double(b - a) : 0;
 }
+} // namespace
+
+double toneAmplitude(const DecodedSound &s, double from, double to, double hz)
+{
+    if (!s.rate || !s.channels)
+        return 0;
+    // Tenths of a second: wide enough (10 Hz) for a tone a little off its pitch.
+    double sum = 0;
+    int windows = 0;
+    for (double t = from; t + 0.1 <= to + 1e-9; t += 0.1, ++windows)
+        sum += goertzel(s, frameAt(s, t), frameAt(s, t + 0.1), hz);
+    return windows ? sum / windows : 0;
+}
 
 double peakHz(const DecodedSound &s, double from, double to, double around, double span)
 {
-    // A coarse scan in steps of a tenth of the window's resolution is finer than 1 % for any window of
-    // a few hundred cycles.
+    if (!s.rate || !s.channels)
+        return 0;
+    // A scan in steps of a tenth of the stretch's resolution is finer than 1 % for any stretch of a few
+    // hundred cycles.
+    const std::int64_t a = frameAt(s, from), b = frameAt(s, to);
     const double step = std::max(0.05, 0.1 / std::max(1e-3, to - from));
     double best = around, bestAmplitude = -1;
     for (double f = around * (1 - span); f <= around * (1 + span); f += step) {
-        const double amplitude = toneAmplitude(s, from, to, f);
+        const double amplitude = goertzel(s, a, b, f);
         if (amplitude > bestAmplitude) {
             bestAmplitude = amplitude;
             best = f;

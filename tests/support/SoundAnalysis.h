@@ -20,8 +20,10 @@ std::vector<double> seams(const DecodedSound &s, double from, double to, double 
 // Cycles per second of the sine on channel 0 between from and to.
 double pitchBetween(const DecodedSound &s, double from, double to);
 
-// Amplitude of the sine of that frequency on channel 0 between from and to (a Goertzel filter), and the
-// frequency within around x (1 +- span) where that amplitude is greatest: the pitch of one tone of a mix.
+// Amplitude of the sine of that frequency on channel 0 between from and to (a Goertzel filter over each
+// tenth of a second, averaged, so a tone a little off its pitch still counts), and the frequency within
+// around x (1 +- span) where the amplitude over the whole stretch is greatest: the pitch of one tone of a
+// mix.
 double toneAmplitude(const DecodedSound &s, double from, double to, double hz);
 double peakHz(const DecodedSound &s, double from, double to, double around, double span = 0.05);
 

@@ -47,7 +47,7 @@ public:
     // together.
     static constexpr double kHardDrift = 0.1;
     static constexpr double kFollowDrift = 1.0;
-    static constexpr double kMaxStretch = 0.015;
+    static constexpr double kMaxStretch = 0.0075;
     MaybeError encode(const void *samples, int frames, SampleFormat format, int rate, int channels,
                       double seconds, const PacketSink &sink);
     MaybeError flush(const PacketSink &sink);

@@ -87,11 +87,12 @@ bool AudioRecordStream::start(const QString &sourceUID, const AudioStreamFormat 
         attr.maxlength = std::uint32_t(-1);
         attr.tlength = attr.prebuf = attr.minreq = std::uint32_t(-1);
         attr.fragsize = std::uint32_t(std::max(1.0, fragmentSeconds * format.rate) * format.bytesPerFrame());
-        // No PA_STREAM_ADJUST_LATENCY: it would make the source (for a monitor, the user's output) run at
-        // the fragment's latency, which starves PipeWire's graph and the user's own playback; the pieces'
-        // times come from the timing info, whatever the device's latency.
-        const auto flags = pa_stream_flags_t(PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_INTERPOLATE_TIMING |
-                                             (device.isEmpty() ? 0 : PA_STREAM_DONT_MOVE));
+        // PA_STREAM_ADJUST_LATENCY asks the source to hand its sound on within about a fragment: without
+        // it, a monitor of an output that renders seconds ahead delivers in bursts that long, and a level
+        // meter lags by as much. Fragments of 40 ms stay above PipeWire's smallest quantum on a virtual
+        // machine (1024 frames), so its graph is not driven faster than it can go.
+        const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE |
+                                             PA_STREAM_INTERPOLATE_TIMING | (device.isEmpty() ? 0 : PA_STREAM_DONT_MOVE));
         return pa_stream_connect_record(s, device.isEmpty() ? nullptr : device.constData(), &attr, flags);
     });
 }

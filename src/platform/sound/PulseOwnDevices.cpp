@@ -143,8 +143,9 @@ bool PulseAudioSystem::createOwnDevice(OwnDeviceKind kind, const QString &uid, c
     bool ok = false;
     switch (kind) {
     case OwnDeviceKind::Loopback:
+        // At the rate the program records (and most outputs play) at: no resampling on the way.
         ok = loadModule(QStringLiteral("module-null-sink"),
-                        QStringLiteral("sink_name=%1 sink_properties=%2")
+                        QStringLiteral("sink_name=%1 rate=48000 sink_properties=%2")
                             .arg(p, marker::deviceProperties(name, p, QLatin1String(roleOf(kind)))))
                  .has_value();
         break;
@@ -158,7 +159,7 @@ bool PulseAudioSystem::createOwnDevice(OwnDeviceKind kind, const QString &uid, c
                 return false;
             }
         ok = loadModule(QStringLiteral("module-null-sink"),
-                        QStringLiteral("sink_name=%1 sink_properties=%2")
+                        QStringLiteral("sink_name=%1 rate=48000 sink_properties=%2")
                             .arg(mixName(p), marker::deviceProperties(name + QStringLiteral(" (mix)"), p, marker::kMix)))
                  .has_value() &&
              updateFeeds(p, subDevices) &&

@@ -23,7 +23,7 @@ class RecordClock {
 public:
     static constexpr double kSettleSeconds = 2.0;
     static constexpr double kFollowSeconds = 2.0;
-    static constexpr double kMaxSlew = 0.01;
+    static constexpr double kMaxSlew = 0.005;
     static constexpr double kStepSeconds = 0.1;
     static constexpr double kWindowSeconds = 1.0;
 

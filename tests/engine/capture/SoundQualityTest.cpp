@@ -5,14 +5,8 @@
 // input recorded.
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
-
-#include "QuadrantWindow.h"
+#include "SoundRecording.h"
 #include "TonePlayer.h"
-#include "audio/AudioDeviceWords.h"
-#include "audio/AutoAudioCenter.h"
-#include "engine/ScreenRecorder.h"
-#include "platform/capture/DeviceRegistry.h"
 #include "platform/media/MediaInfo.h"
 #include "platform/media/MediaReader.h"
 #include "platform/sound/AudioSystem.h"
@@ -42,63 +36,6 @@ void PrintTo(const QualityRow &r, std::ostream *os) { *os << r.name; }
 
 constexpr float kAmplitude = 0.3f;
 
-// Routing as the screen-recording window switches it on; off again (and its devices gone) at the end.
-class Routed {
-public:
-    explicit Routed(bool on)
-    {
-        if (!on)
-            return;
-        AudioSystem &sys = AudioSystem::shared();
-        const auto own = sys.ownDevices();
-        if (std::none_of(own.begin(), own.end(), [](const OwnDevice &d) { return d.uid == kZorvaneLoopbackUID; }))
-            sys.createOwnDevice(OwnDeviceKind::Loopback, kZorvaneLoopbackUID, kZorvaneLoopbackName, {});
-        m_center = std::make_unique<AutoAudioCenter>();
-        m_ok = m_center->configAudioForType(0);
-    }
-    ~Routed()
-    {
-        if (m_center)
-            m_center->shutdown();
-    }
-    bool ok() const { return !m_center || m_ok; }
-
-private:
-    std::unique_ptr<AutoAudioCenter> m_center;
-    bool m_ok = false;
-};
-
-// Records the small test window with the given sound inputs for that long; the movie's path.
-QString recordScreen(const QTemporaryDir &dir, const std::vector<QString> &inputs, double seconds)
-{
-    test::QuadrantWindow window(QRect(400, 300, 160, 120));
-    ScreenRecorder recorder;
-    recorder.setDefaultSavePath(dir.path());
-    std::vector<CaptureDevice> audios;
-    for (const QString &uid : inputs)
-        audios.push_back(DeviceRegistry::soundDevice(uid));
-    bool ready = false;
-    // The window at (400, 300) y-down on ZV-1 is y-up 1080 - 300 - 120 = 660.
-    EXPECT_TRUE(recorder.startSessionWithDisplayID(0, audios, QRectF(400, 660, 160, 120), false, [&](bool ok) { ready = ok; }));
-    EXPECT_TRUE(ready);
-    // As the screen-recording window's countdown does: the sound inputs settle before the recording
-    // starts (a monitor whose output renders ahead has nothing for its first moments).
-    test::spin(2.5);
-    QString video;
-    MaybeError error;
-    bool done = false;
-    EXPECT_TRUE(recorder.startRecordScreenWithComplention([&](const QString &v, const QString &, const MaybeError &e) {
-        video = v;
-        error = e;
-        done = true;
-    }));
-    test::spin(seconds);
-    recorder.stopRecording();
-    EXPECT_TRUE(test::waitUntil([&] { return done; }, 60));
-    EXPECT_FALSE(error) << (error ? error->toString().toStdString() : std::string());
-    return video;
-}
-
 class SoundQuality : public ::testing::TestWithParam<QualityRow> {};
 
 } // namespace
@@ -107,7 +44,7 @@ TEST_P(SoundQuality, ASteadyToneComesThroughWholeAtItsPitch)
 {
     const QualityRow row = GetParam();
     ASSERT_TRUE(AudioSystem::shared().isAvailable());
-    Routed routing(row.routed);
+    test::Routed routing(row.routed);
     ASSERT_TRUE(routing.ok());
     std::vector<std::unique_ptr<test::TonePlayer>> players;
     std::vector<std::pair<double, double>> mix;
@@ -118,11 +55,13 @@ TEST_P(SoundQuality, ASteadyToneComesThroughWholeAtItsPitch)
         mix.emplace_back(kAmplitude, t.hz);
     }
     test::spin(1.0);
-    QTemporaryDir dir;
-    const QString video = recordScreen(dir, row.record, row.seconds);
-    ASSERT_FALSE(video.isEmpty());
+    test::ScreenSoundRecording recording;
+    ASSERT_TRUE(recording.start(row.record));
+    test::spin(row.seconds);
+    ASSERT_TRUE(recording.finish());
+    ASSERT_FALSE(recording.error) << recording.error->toString().toStdString();
 
-    const auto sound = test::decodeSound(video);
+    const auto sound = test::decodeSound(recording.video);
     ASSERT_NEAR(sound.seconds(), row.seconds, 1.0);
     // The tones play from before the recording to after it: judged from a little after its start to a
     // little before its end (the encoder's first and last frames).
@@ -156,9 +95,12 @@ TEST(SoundQuality, AnInputThatCannotBeOpenedLeavesThePictureAndTheOtherInput)
     for (const auto &inputs : {std::vector<QString>{missing, "zv_speakers.monitor"},
                                std::vector<QString>{"zv_speakers.monitor", missing}}) {
         SCOPED_TRACE(inputs.front().toStdString());
-        QTemporaryDir dir;
-        const QString video = recordScreen(dir, inputs, 3);
-        ASSERT_FALSE(video.isEmpty());
+        test::ScreenSoundRecording recording;
+        ASSERT_TRUE(recording.start(inputs));
+        test::spin(3);
+        ASSERT_TRUE(recording.finish());
+        ASSERT_FALSE(recording.error) << recording.error->toString().toStdString();
+        const QString video = recording.video;
         const auto info = probeMedia(video);
         ASSERT_TRUE(info && info->video() && info->sound());
         EXPECT_NEAR(info->duration, 3, 0.7);

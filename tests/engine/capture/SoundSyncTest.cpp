@@ -16,10 +16,8 @@ extern "C" {
 #include <cmath>
 #include <map>
 
-#include "QuadrantWindow.h"
+#include "SoundRecording.h"
 #include "TonePlayer.h"
-#include "audio/AudioDeviceWords.h"
-#include "audio/AutoAudioCenter.h"
 #include "engine/ScreenRecorder.h"
 #include "platform/capture/CaptureTypes.h"
 #include "platform/capture/DeviceRegistry.h"
@@ -138,24 +136,9 @@ class SoundSync : public ::testing::TestWithParam<SyncRow> {};
 TEST_P(SoundSync, AFlashAndTheBeepHeardWithItStayTogetherInTheFile)
 {
     const SyncRow row = GetParam();
-    AudioSystem &sys = AudioSystem::shared();
-    ASSERT_TRUE(sys.isAvailable());
-    std::unique_ptr<AutoAudioCenter> center;
-    if (row.routed) {
-        const auto own = sys.ownDevices();
-        if (std::none_of(own.begin(), own.end(), [](const OwnDevice &d) { return d.uid == kZorvaneLoopbackUID; }))
-            ASSERT_TRUE(sys.createOwnDevice(OwnDeviceKind::Loopback, kZorvaneLoopbackUID, kZorvaneLoopbackName, {}));
-        center = std::make_unique<AutoAudioCenter>();
-        ASSERT_TRUE(center->configAudioForType(0));
-    }
-    struct Unroute {
-        std::unique_ptr<AutoAudioCenter> &center;
-        ~Unroute()
-        {
-            if (center)
-                center->shutdown();
-        }
-    } unroute{center};
+    ASSERT_TRUE(AudioSystem::shared().isAvailable());
+    test::Routed routing(row.routed);
+    ASSERT_TRUE(routing.ok());
 
     test::QuadrantWindow flash(QRect(400, 300, 200, 200), Qt::black);
     test::TonePlayer tone;
