@@ -34,14 +34,19 @@ function(zv_library name)
 endfunction()
 
 # zv_test(<name> SOURCES files... [DEPS targets...] [QPA offscreen|xcb] [LOCK resources...]
-#         [TIMEOUT seconds] [SERIAL])
+#         [TIMEOUT seconds] [SERIAL] [WHOLE] [LAUNCHER command])
 # A GoogleTest executable whose cases CTest lists one by one at test time (inside the private test
 # environment that scripts/test starts). QPA picks the Qt platform (offscreen by default, xcb for tests
 # on the Xvfb display). LOCK names shared resources ("pulse", "xserver", "dbus") whose tests must not run
 # at the same time as other tests holding the same lock. Tests that hold the "pulse" lock use the sound
 # server and carry the label "sound" (scripts/test runs them once more on the second sound server).
+# WHOLE also runs the binary with all its cases in
+# one process (test "<name>.AllInOneProcess"): what one case leaves behind (a window being destroyed, a
+# queued call) then meets the next, as in the program, where a run of one case per process hides it.
+# LAUNCHER runs the executable through a command (tests/support/in-netns: in a network namespace of its
+# own), for listing its cases and for each case.
 function(zv_test name)
-  cmake_parse_arguments(A "SERIAL" "QPA;TIMEOUT" "SOURCES;DEPS;LOCK" ${ARGN})
+  cmake_parse_arguments(A "SERIAL;WHOLE" "QPA;TIMEOUT;LAUNCHER" "SOURCES;DEPS;LOCK" ${ARGN})
   if(NOT A_QPA)
     set(A_QPA offscreen)
   endif()
@@ -51,12 +56,23 @@ function(zv_test name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE zv_test_support ${A_DEPS})
   target_compile_options(${name} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/QtPrinters.h)
+  if(A_LAUNCHER)
+    # The test discovery runs an executable through its emulator, and so does every case it adds.
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${A_LAUNCHER})
+  endif()
   set(props ENVIRONMENT "QT_QPA_PLATFORM=${A_QPA}" TIMEOUT ${A_TIMEOUT})
   if(A_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ${props})
+  if(A_WHOLE)
+    add_test(NAME ${name}.AllInOneProcess COMMAND ${name})
+    set_tests_properties(${name}.AllInOneProcess PROPERTIES ${props})
+    if(A_LOCK)
+      set_tests_properties(${name}.AllInOneProcess PROPERTIES RESOURCE_LOCK "${A_LOCK}")
+    endif()
+  endif()
   if(A_LOCK)
     # The discovered tests' properties pass through a flat argument list, which cannot carry a list value
     # such as "xserver;pulse". The locks are set by a second include file that ctest reads after the one

@@ -138,7 +138,13 @@ zv_env_start() {
   export DBUS_SESSION_BUS_ADDRESS=$(echo "$bus" | sed -n 1p)
   ZV_ENV_PIDS+=($(echo "$bus" | sed -n 2p))
 
-  # Sound server.
+  # The mirroring receiver of a program under test listens on a free port of the loopback interface only,
+  # and no program reaches the machine's own system bus (and through it an Avahi daemon that would
+  # advertise on the real network): the system bus of the environment is a socket nobody serves.
+  export ZV_RECEIVER_ADDRESS=127.0.0.1:0
+  export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$ZV_ENV_DIR/no-system-bus"
+
+  # Sound server (it too stays off the system bus).
   export PULSE_RUNTIME_PATH="$XDG_RUNTIME_DIR/pulse" PULSE_STATE_PATH="$ZV_ENV_DIR/pulse"
   export PULSE_SERVER="unix:$PULSE_RUNTIME_PATH/native"
   export ZV_SOUND_SERVER="${ZV_SOUND_SERVER:-pulseaudio}" ZV_TESTENV_SCRIPT

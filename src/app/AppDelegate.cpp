@@ -8,34 +8,74 @@
 #include "services/status/OTStatusBar.h"
 #include "app/DeviceSources.h"
 #include "app/MainWindow.h"
+#include "app/QuitSequence.h"
+#include "app/RecordingRecovery.h"
 #include "app/ViewController.h"
 #include "app/WindowFactories.h"
+#include "services/contracts/RecordKind.h"
+#include "services/devices/ReceiverSenders.h"
+#include "AirPlay/JZAirplayManager.h"
 #include "audio/AutoAudioCenter.h"
+#include "engine/GeneralSettings.h"
 #include "engine/MachineInfo.h"
 #include "platform/core/Analytics.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/Strings.h"
 #include "platform/core/UserDefaults.h"
+#include "ui/alerts/ErrorAlertView.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDebug>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QPointer>
-#include <QTimer>
 
 namespace zv {
 
 namespace {
 QPointer<AppDelegate> g_shared;
-// How long a quit waits for running recordings to hand back their files before it goes anyway.
-constexpr int kQuitWaitMs = 30000;
+
+bool isProgramWindow(const QWidget *w)
+{
+    const Qt::WindowType type = w->windowType();
+    return type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet;
+}
 } // namespace
 
 AppDelegate *AppDelegate::shared() { return g_shared.data(); }
 
-AppDelegate::AppDelegate() { g_shared = this; }
+AppDelegate::AppDelegate()
+{
+    g_shared = this;
+    QuitSequence::Steps steps;
+    steps.recording = [this] { return viewController && viewController->recodeType() != 0; };
+    steps.answerCards = [] {
+        QList<QPointer<ErrorAlertView>> cards;
+        for (QWidget *w : QApplication::allWidgets())
+            if (auto *card = qobject_cast<ErrorAlertView *>(w))
+                cards << card; // also one in a window that is hidden now: it holds its recording back
+        for (const auto &card : cards)
+            if (card)
+                card->saveAction();
+    };
+    steps.finishRecordings = [this](std::function<void()> done) {
+        if (viewController)
+            viewController->finishAllRecordings(std::move(done));
+        else
+            done();
+    };
+    steps.exit = [] {
+        // Every window goes with the loop (players and their prompts included); none is asked first.
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && isProgramWindow(w))
+                w->hide();
+        QCoreApplication::exit(0);
+    };
+    steps.exitNow = [] { Application::exitNow(1); };
+    m_quit = std::make_unique<QuitSequence>(std::move(steps));
+}
 
 AppDelegate::~AppDelegate()
 {
@@ -70,21 +110,31 @@ void AppDelegate::wireStatusItem()
     connect(stopMenuItem, &QAction::triggered, &bar, [&bar] { bar.stopRecordAction(bar.controlStopItem); });
     connect(viewController, &ViewController::recodeTypeChanged, &bar, [&bar](int mask) { bar.setRecordtype(mask); });
     connect(window, &MainWindow::mainWindowHideChanged, &bar, [&bar](bool hidden) { bar.setMainWindowHide(hidden); });
+    viewController->refreshDeviceLists = [&bar] { bar.setIOSDevices(DeviceSources::shared().cables()); };
     bar.setIOSDevices(DeviceSources::shared().cables());
+    const WindowFactories &factories = WindowFactories::shared();
+    bar.setLaunchableKinds((factories.screenRecorderWindow ? kRecordKindScreen : 0) |
+                           (factories.cameraRecorderWindow ? kRecordKindCamera : 0) |
+                           (factories.deviceRecorderWindow || factories.airDeviceRecorderWindow ? kRecordKindIOSDevice : 0) |
+                           kRecordKindSoundOnly);
     bar.setRecordtype(viewController->recodeType());
 }
 
 void AppDelegate::applicationDidFinishLaunching()
 {
     // The bundled crypto library of the original platform is not needed: the receiver links the
-    // system's libcrypto.
+    // system's libcrypto. The receiver is wired before the main interface, which starts it.
+    wireReceiver();
     loadMainInterface();
     menu->setStyleSheet(QStringLiteral("QMenuBar { background: #1C1C1E; color: #FFFFFF; }"
-                                       "QMenuBar::item:selected { background: #3B99FC; }"));
+                                       "QMenuBar::item:selected { background: #1F6FD6; }"));
     window->setMenuBar(menu);
     window->setIsVisible(true);
     window->raise();
     window->activateWindow();
+    // Settings that could not be read were replaced by the defaults: the user hears of it once, here.
+    if (const QString &problem = GeneralSettings::defaults().loadProblem(); !problem.isEmpty() && viewController->showMessage)
+        viewController->showMessage(problem);
     // The usage-analytics client writes its events to a local log, and only once the application's
     // secret is configured (empty by default: off). There is no crash-report upload.
     if (!UserDefaults::standard().object(QStringLiteral("AnalyticsAppSecret")).toString().isEmpty())
@@ -110,6 +160,44 @@ void AppDelegate::applicationDidFinishLaunching()
         app->setQuitRequestHandler([this] { requestQuit(); });
     QApplication::setQuitOnLastWindowClosed(false);
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { applicationWillTerminate(); });
+    // The session ends: what records is saved before the session manager ends the program.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { requestQuit(); }, Qt::DirectConnection);
+    recoverLeftRecordings();
+}
+
+void AppDelegate::recoverLeftRecordings()
+{
+    const RecoveredRecordings found = zv::recoverLeftRecordings(GeneralSettings::defaults().defaultAudioPath());
+    if (found.notice.isEmpty())
+        return;
+    viewController->updateOpenRecentMenuItemStatus();
+    qInfo().noquote() << "notice:" << found.notice;
+    // Once the main window is on the screen, so that the notice comes up over it.
+    QPointer<ViewController> vc = viewController;
+    Dispatch::after(0.5, vc.data(), [vc, text = found.notice] {
+        if (vc && vc->showMessage)
+            vc->showMessage(text);
+    });
+}
+
+bool AppDelegate::hasVisibleWindows()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !w->isMinimized() && isProgramWindow(w))
+            return true;
+    return false;
+}
+
+void AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
+{
+    if (!window)
+        return;
+    if (!hasVisibleWindows && !window->isVisible())
+        window->setIsVisible(true);
+    if (window->isVisible() && !window->isMinimized()) {
+        window->raise();
+        window->activateWindow();
+    }
 }
 
 bool AppDelegate::windowShouldClose()
@@ -131,19 +219,29 @@ void AppDelegate::fetchSysConfigInfo()
     UserDefaults::standard().synchronize();
 }
 
-void AppDelegate::requestQuit()
+void AppDelegate::requestQuit() { m_quit->request(); }
+
+void AppDelegate::wireReceiver()
 {
-    if (!viewController || viewController->recodeType() == 0 || m_quitting) {
-        QCoreApplication::quit();
-        return;
+    // Senders on the local network reach the program on port 5000 of every interface. The private test
+    // environment moves it to a free port on the loopback interface (ZV_RECEIVER_ADDRESS, "host:port"), so
+    // that programs under test never listen on the machine's real interfaces nor fight over one port.
+    ReceiverOptions options;
+    options.deviceId = [] { return getDeviceId(); };
+    const QString moved = qEnvironmentVariable("ZV_RECEIVER_ADDRESS");
+    const qsizetype colon = moved.lastIndexOf(QLatin1Char(':'));
+    if (colon > 0) {
+        options.listenAddress = QHostAddress(moved.left(colon));
+        options.port = quint16(moved.mid(colon + 1).toUInt());
     }
-    // Running recordings are finished first, so that their files are complete and listed.
-    m_quitting = true;
-    viewController->finishAllRecordings([] { QCoreApplication::quit(); });
-    QTimer::singleShot(kQuitWaitMs, this, [] {
-        logFailure("quit", 0, QStringLiteral("recordings did not finish in time"));
-        QCoreApplication::quit();
-    });
+    JZAirplayManager::setProgramOptions(options);
+    static ReceiverSenders senders(JZAirplayManager::manager()); // lives as long as the receiver
+    ConnectedSenders::install(&senders);
+    DeviceSources &sources = DeviceSources::shared();
+    sources.airSenders = [] { return ConnectedSenders::receiver().connectClients(); };
+    sources.startReceiver = [](QSize size, const QString &name) {
+        JZAirplayManager::manager().startAirPlayForSize(QSizeF(size), name);
+    };
 }
 
 void AppDelegate::wirePorts()

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QMenu;
@@ -14,6 +15,7 @@ class QMenuBar;
 namespace zv {
 
 class MainWindow;
+class QuitSequence;
 class ViewController;
 
 class AppDelegate : public QObject {
@@ -31,9 +33,16 @@ public:
     void applicationWillTerminate();
     // Sets "kEnableAudioPlugKey" to YES and stores the defaults.
     static void fetchSysConfigInfo();
-    // A quit from the menu, the keyboard or a signal: running recordings are finished first (their
-    // files are completed), then the program quits. A second request while finishing quits at once.
+    // A quit from a menu, the keyboard, a signal or the session's end (QuitSequence): running recordings
+    // are finished and saved first, then every window closes and the program ends. A second request
+    // while finishing ends it at once.
     void requestQuit();
+    // A later launch on this display (the reopen of the running program): with no window of the program
+    // in view and the main window hidden, the main window is shown; a shown main window comes to the
+    // front.
+    void applicationShouldHandleReopen(bool hasVisibleWindows);
+    // Whether a window of the program is in view (shown and not minimized).
+    static bool hasVisibleWindows();
 
     // Menu actions (the menu's items are built in MainMenu.cpp).
     void m_ScreenRecord();
@@ -65,10 +74,14 @@ public:
 private:
     QMenuBar *buildMainMenu();
     void wirePorts();
+    // The program's mirroring receiver: its options, and the shell's view of its senders.
+    void wireReceiver();
     // The status item reaches the controller only through its handler and follows the mask and the main
     // window's state.
     void wireStatusItem();
-    bool m_quitting = false;
+    // Recordings a killed run left: final names, the recent list, one notice.
+    void recoverLeftRecordings();
+    std::unique_ptr<QuitSequence> m_quit;
 };
 
 } // namespace zv

@@ -34,7 +34,8 @@ Error moveError(const QString &from, const QString &to, int err, const char *wha
 {
     return Error(QStringLiteral("FileMove"), err,
                  QStringLiteral("%1 %2 to %3: %4")
-                     .arg(QString::fromLatin1(what), from, to, QString::fromLocal8Bit(std::strerror(err))));
+                     .arg(QString::fromLatin1(what), from, to, QString::fromLocal8Bit(std::strerror(err))),
+                 fileFailureText(err));
 }
 
 // Copies from into a new file beside to, then links it in under to (link() never replaces), then removes

@@ -61,8 +61,9 @@ QMenuBar *AppDelegate::buildMainMenu()
     QMenu *app = bar->addMenu(QGuiApplication::applicationDisplayName());
     QAction *prefs = addItem(app, "Preferences...", this, [this] { prefrenceAction(); }, QKeySequence::Preferences);
     prefs->setEnabled(bool(WindowFactories::shared().generalSettingWindow));
-    // "Check for Updates" opens the product page; the checks themselves run on their own, hourly.
-    addItem(app, "Check for Updates", this, [] { openWebPage(productPage()); });
+    // "Check for Updates" opens the product page; the checks themselves run on their own, hourly. Without
+    // the page's address (the default) it is off, as the other items of outside services are.
+    addItem(app, "Check for Updates", this, [] { openWebPage(productPage()); })->setEnabled(!productPage().isEmpty());
     startUpdateChecks(this, [] { return productPage(); });
     app->addSeparator();
     addItem(app, "Quit Zorvane", this, [this] { requestQuit(); }, QKeySequence(Qt::CTRL | Qt::Key_Q));

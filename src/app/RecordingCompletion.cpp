@@ -3,6 +3,7 @@
 #include "services/contracts/RecordKind.h"
 #include "app/FinalName.h"
 #include "platform/core/Dispatch.h"
+#include "platform/core/RecordingJournal.h"
 #include "platform/core/Strings.h"
 
 #include <QFile>
@@ -20,14 +21,24 @@ void removeIfPresent(const QString &path)
 
 QString describe(const FinalMove &move)
 {
-    return localized("%1 was kept under its recorded name (%2).")
-        .arg(move.path, move.error ? move.error->message : QString());
+    const QString why = move.error ? move.error->userText : QString();
+    return why.isEmpty() ? localized("%1 was kept under its recorded name.").arg(QFileInfo(move.path).fileName())
+                         : localized("%1 was kept under its recorded name: %2").arg(QFileInfo(move.path).fileName(), why);
 }
 
+// The library's own words went to the log where the error arose; the user reads what happened.
 QString recordErrorText(const MaybeError &error)
 {
-    return localized("The recording ended on an error: %1. What was recorded is kept.")
-        .arg(error->message.isEmpty() ? error->toString() : error->message);
+    return error->userText.isEmpty()
+               ? localized("The recording ended early. What was recorded is kept.")
+               : localized("The recording ended early: %1 What was recorded is kept.").arg(error->userText);
+}
+
+// The recording's files are handed over: no longer left ones for a later start.
+void endJournal(const QString &video, const QString &sound)
+{
+    RecordingJournal::end(video);
+    RecordingJournal::end(sound);
 }
 
 } // namespace
@@ -36,6 +47,7 @@ void RecordingCompletion::complete(int kind, bool airWindow, const std::shared_p
                                    const QString &video, const QString &sound, const MaybeError &error)
 {
     if (video.isEmpty() || !QFileInfo::exists(video)) {
+        endJournal(video, sound);
         if (error && m_hooks.showMessage)
             m_hooks.showMessage(recordErrorText(error));
         endWindow(kind, airWindow, window);
@@ -64,6 +76,7 @@ void RecordingCompletion::complete(int kind, bool airWindow, const std::shared_p
         finalSound = movedSound.path;
     }
     finish(kind, airWindow, window, movedVideo.path, finalSound, problems);
+    endJournal(video, sound);
 }
 
 void RecordingCompletion::joined(const std::shared_ptr<Recorder> &window, const QString &video,
@@ -100,6 +113,7 @@ void RecordingCompletion::joined(const std::shared_ptr<Recorder> &window, const 
         removeIfPresent(sound);
     }
     finish(kRecordKindScreen, false, window, finalVideo, finalSound, problems);
+    endJournal(video, sound);
 }
 
 void RecordingCompletion::finish(int kind, bool airWindow, const std::shared_ptr<Recorder> &window,

@@ -3,7 +3,8 @@
 // sound are joined, every file is moved beside its raw file to the date-pattern name (never replacing
 // another file), the result enters the recent list, the player opens it, and the window goes away with
 // its kind's bit cleared. A window finished before it recorded only goes away, and the main window comes
-// back. A failed move or a recording that ended on an error keeps every file and tells the user.
+// back. A failed move or a recording that ended on an error keeps every file and tells the user in plain
+// words. Once handed over, the files are no longer left ones for a later start (RecordingJournal).
 #include "services/contracts/Player.h"
 #include "services/contracts/Recorder.h"
 

@@ -11,9 +11,10 @@ RecordingControls recordingControls(const RecordingInputs &in)
     const bool cameraAvailable = !cameraRuns && in.cameraCount > 0;
 
     RecordingControls c;
-    c.screenCardAlpha = screenRuns ? 0.6 : 1.0;
-    c.cameraCardAlpha = cameraAvailable ? 1.0 : 0.6;
-    c.iOSCardAlpha = iOSRuns ? 0.6 : 1.0;
+    // A card whose window this build does not have is dimmed like one that cannot start now.
+    c.screenCardAlpha = screenRuns || !in.hasScreenWindow ? 0.6 : 1.0;
+    c.cameraCardAlpha = cameraAvailable && in.hasCameraWindow ? 1.0 : 0.6;
+    c.iOSCardAlpha = iOSRuns || !in.hasDeviceWindow ? 0.6 : 1.0;
 
     c.screenButton = !screenRuns && in.hasScreenWindow;
     c.cameraButton = cameraAvailable && in.hasCameraWindow;

@@ -2,6 +2,9 @@
 // add their factories here as they join the program; until then their launchers are disabled.
 #include "app/WindowFactories.h"
 
+#include "devices/camera/CameraRecorderWindow.h"
+#include "devices/camera/DeviceRecorderWindow.h"
+
 #include "services/settings/GeneralSettingWindow.h"
 #include "player/PlayWindow.h"
 #include "screen/window/ScreenRecorderWindow.h"
@@ -20,6 +23,14 @@ void WindowFactories::registerBuiltWindows()
     shared().screenRecorderWindow = [] {
         return std::shared_ptr<Recorder>(ScreenRecorderWindow::window(),
                                          [](Recorder *w) { static_cast<ScreenRecorderWindow *>(w)->deleteLater(); });
+    };
+    shared().cameraRecorderWindow = [] {
+        return std::shared_ptr<Recorder>(CameraRecorderWindow::window(),
+                                         [](Recorder *w) { static_cast<CameraRecorderWindow *>(w)->deleteLater(); });
+    };
+    shared().deviceRecorderWindow = [] {
+        return std::shared_ptr<Recorder>(DeviceRecorderWindow::window(),
+                                         [](Recorder *w) { static_cast<DeviceRecorderWindow *>(w)->deleteLater(); });
     };
     shared().playWindowWithFile = [](const QString &f) -> std::shared_ptr<Player> { return PlayWindow::windowWithFile(f); };
 }

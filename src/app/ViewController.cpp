@@ -18,9 +18,11 @@
 #include "ui/alerts/ExportProgressPanel.h"
 #include "ui/menus/BasePopView.h"
 #include "ui/base/KitImages.h"
+#include "ui/base/KitPalette.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDebug>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMenu>
@@ -45,14 +47,12 @@ constexpr int kCardHeight = 196;
 
 QString buttonStyle()
 {
-    // The launch buttons in the accent colour; dimmed while disabled.
-    const QColor accent = colorWithHexString(QStringLiteral("#3B99FC"));
-    QColor dim = accent;
-    dim.setAlphaF(0.35);
+    // The launch buttons in the strong accent (white text on it reads at 4.9:1); grey while disabled, so
+    // that a launcher without its window never looks half-enabled.
     return QStringLiteral("QPushButton { background: %1; color: #FFFFFF; border: none; border-radius: 16px;"
                           " font-size: 14px; font-weight: bold; }"
-                          "QPushButton:disabled { background: %2; color: rgba(255,255,255,120); }")
-        .arg(accent.name(), dim.name(QColor::HexArgb));
+                          "QPushButton:disabled { background: #3A3A3C; color: rgba(255,255,255,90); }")
+        .arg(colorWithHexString(QString::fromLatin1(kit::kKitStrongAccent)).name());
 }
 
 void post(const ViewController *vc, const char *event, QVariantMap properties)
@@ -75,9 +75,9 @@ ViewController::ViewController(AppDelegate *owner, QWidget *parent) : QWidget(pa
     hooks.combine = [this](const QString &video, const QString &sound, RecordingCompletion::JoinDone done) {
         combineVideo(video, sound, std::move(done));
     };
-    hooks.playWindowWithFile = [](const QString &file) -> std::shared_ptr<Player> {
+    hooks.playWindowWithFile = [this](const QString &file) -> std::shared_ptr<Player> {
         const auto &factory = WindowFactories::shared().playWindowWithFile;
-        return factory ? factory(file) : nullptr;
+        return factory && !m_quitting ? factory(file) : nullptr;
     };
     hooks.appendRecent = [this](const QString &path) {
         appendRecent(path);
@@ -86,7 +86,9 @@ ViewController::ViewController(AppDelegate *owner, QWidget *parent) : QWidget(pa
     hooks.restoreMainWindow = [this] { restoreMainWindow(); };
     hooks.clearKind = [this](int kind) { clearKind(kind); };
     hooks.showMessage = [this](const QString &text) {
-        if (showMessage)
+        if (m_quitting)
+            qInfo().noquote() << "not shown while quitting:" << text;
+        else if (showMessage)
             showMessage(text);
     };
     m_completion = std::make_unique<RecordingCompletion>(std::move(hooks));
@@ -113,7 +115,22 @@ ViewController::ViewController(AppDelegate *owner, QWidget *parent) : QWidget(pa
     buildViews();
 }
 
-ViewController::~ViewController() = default;
+ViewController::~ViewController()
+{
+    unregisterDeviceNotifications();
+    if (ConnectedSenders::delegate() == this)
+        ConnectedSenders::setDelegate(nullptr);
+}
+
+void ViewController::didConnectToClient(const RecordDevice &)
+{
+    deviceListsChanged();
+}
+
+void ViewController::didDisconnectToClient(const RecordDevice &, const MaybeError &)
+{
+    deviceListsChanged();
+}
 
 // --- views ---
 
@@ -231,8 +248,13 @@ void ViewController::initViews()
                                         .arg(deviceStatusView->width() / 2));
     // 11. The sound clock.
     audioRecordTimeLbl->setText(QStringLiteral("00:00:00"));
+    // 12. The device lists, and their changes from now on.
+    registerDeviceNotifications();
+    setIOSDevices(DeviceSources::shared().cables());
     // 14. Every control in line with the mask.
     setRecodeType(m_recodeType);
+    // The receiver reports its senders to this controller.
+    ConnectedSenders::setDelegate(this);
     // 17. The mirroring receiver, once: a second run must not rebind its port and drop open senders.
     if (!m_didStartAirplay && DeviceSources::shared().startReceiver) {
         const QString name = QStringLiteral("%1 (%2)").arg(QGuiApplication::applicationDisplayName(),
@@ -370,6 +392,8 @@ void ViewController::miniaturizeMainWindow()
 
 void ViewController::restoreMainWindow()
 {
+    if (m_quitting)
+        return;
     if (auto *w = MainWindow::shared()) {
         w->setIsMiniaturized(false);
         w->activateWindow();
@@ -381,7 +405,7 @@ void ViewController::restoreMainWindow()
 void ViewController::launch(int kind, std::shared_ptr<Recorder> &slot, const WindowFactories::RecorderFactory &factory,
                             const RecordDevice *device)
 {
-    if ((m_recodeType & kind) || !factory)
+    if ((m_recodeType & kind) || !factory || m_quitting)
         return;
     setRecodeType(m_recodeType | kind);
     std::shared_ptr<Recorder> window = factory();
@@ -428,7 +452,8 @@ void ViewController::screenRecord()
             return;
         }
         if (self->showBubble)
-            self->showBubble(localized("Please go System Preferences to authorize\n%1 to record screen")
+            // On this desktop the screen can be read in an X11 session; there is no setting to grant.
+            self->showBubble(localized("%1 cannot read the screen:\nscreen recording needs an X11 session.")
                                  .arg(QGuiApplication::applicationDisplayName()),
                              self->screenRecodBtn);
     });
@@ -456,6 +481,9 @@ void ViewController::m_iOSRecord(QAction *sender)
     } else {
         return;
     }
+    // The card's drop-down shows the device picked from the menu.
+    if (m_iOSChoice.choose(device))
+        showIOSChoice();
     iOSRecod();
 }
 
@@ -504,13 +532,13 @@ void ViewController::iOSRecod()
     }
     if (showBubble)
         showBubble(capable ? localized("iOS device is not detected, please\ncheck the WiFi/USB connection.")
-                           : localized("The Mac device is not supported."),
+                           : localized("This computer cannot record iOS devices on a cable."),
                    iOSDeviceBtn);
 }
 
 void ViewController::startSoundRecording()
 {
-    if ((m_recodeType & kRecordKindSoundOnly) || !soundRecording.start)
+    if ((m_recodeType & kRecordKindSoundOnly) || !soundRecording.start || m_quitting)
         return;
     soundRecording.start();
 }
@@ -718,6 +746,7 @@ void ViewController::clearAllProjectAction()
 
 void ViewController::finishAllRecordings(std::function<void()> done)
 {
+    m_quitting = true;
     if (m_recodeType == 0) {
         done();
         return;

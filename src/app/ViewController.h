@@ -12,9 +12,11 @@
 // The status item and the hot keys reach the controller only through statusHander(); the status item
 // follows the mask through recodeTypeChanged. Main thread only.
 #include "services/contracts/Recorder.h"
+#include "services/devices/ConnectedSenders.h"
 #include "app/RecordingCompletion.h"
 #include "app/RecordingState.h"
 #include "app/WindowFactories.h"
+#include "services/devices/IOSDeviceChoice.h"
 
 #include <QPointer>
 #include <QVariantMap>
@@ -38,7 +40,7 @@ class BasePopView;
 class ExportProgressPanel;
 class SRMenuView;
 
-class ViewController : public QWidget {
+class ViewController : public QWidget, public ConnectedSendersDelegate {
     Q_OBJECT
 public:
     // The shared instance, once the views are set up; nullptr before.
@@ -59,6 +61,7 @@ public:
     std::function<bool(const QString &question)> askToDrop; // modal "Note" with "YES"/"NO"
     std::function<void()> hideSchedulingWindow;
     std::function<QString()> modelName;        // the machine's model name
+    std::function<void()> refreshDeviceLists;  // hands the device lists to the status item again
     std::function<void(const QString &event, const QVariantMap &properties)> postUsageEvent; // any thread
     struct SoundRecording {
         std::function<void()> start; // starts the sound-only recording (sets bit 8)
@@ -97,6 +100,13 @@ public:
     // The status item's handler: (kind, action, device), carried out 1/30 s later on the main queue.
     std::function<void(int kind, int action, const RecordDevice &device)> statusHander();
 
+    // The device lists (ViewController+iOS.cpp): observed as devices come and go; each change refreshes
+    // the iOS choice, its drop-down, the main menu's iOS submenu and the cards.
+    void registerDeviceNotifications();
+    void unregisterDeviceNotifications();
+    void deviceListsChanged();
+    void setIOSDevices(const QList<RecordDevice> &cables);
+
     // Whether this Mac-class machine can record a cabled iOS device (model-name rule).
     static bool enableiOSRecorder(const QString &modelName);
 
@@ -111,8 +121,16 @@ public:
     void openRecentRecordFile(const QString &path);
     void clearAllProjectAction();
 
-    // Finishes every running recording; done runs once the mask is 0 (or at once when it is).
+    // The receiver's reports (ConnectedSenders): a sender's session is ready, or its connection ended. Both
+    // refresh the device lists and every control that follows them.
+    void didConnectToClient(const RecordDevice &sender) override;
+    void didDisconnectToClient(const RecordDevice &sender, const MaybeError &error) override;
+
+    // The program is ending: finishes every running recording; done runs once the mask is 0 (or at once
+    // when it is). From then on a result is saved and listed, and nothing opens (no player, no main
+    // window, no message).
     void finishAllRecordings(std::function<void()> done);
+    bool quitting() const { return m_quitting; }
 
     // The chosen device of the iOS card.
     RecordDevice iOSDevice, airDevice;
@@ -162,6 +180,10 @@ private:
     QPointer<ExportProgressPanel> m_progressPanel;
     QPointer<AlertWindow> m_alertWindow;
     std::function<void()> m_allFinished;
+    bool m_quitting = false;
+    void showIOSChoice();
+    IOSDeviceChoice m_iOSChoice;
+    std::vector<std::uint64_t> m_deviceObservers;
 };
 
 } // namespace zv

@@ -3,6 +3,7 @@
 #include "audio/AudioFileOutput.h"
 #include "audio/AudioLevel.h"
 #include "platform/core/Dispatch.h"
+#include "platform/core/RecordingJournal.h"
 #include "platform/sound/AudioRecordStream.h"
 #include "platform/sound/AudioSystem.h"
 
@@ -226,6 +227,8 @@ void VQAudioRecorder::startRecordWithURL(const QString &file, FinishedHander com
         return;
     }
     m_capture->setOutput(m_output.get());
+    // A left file for the next start, should this run end before the owner has moved it.
+    RecordingJournal::begin(path, RecordingJournal::Kind::Sound);
     m_isRecording = true;
     m_isPaused = false;
 }

@@ -52,7 +52,8 @@ public:
     void startRecordWithComplention(FinishedHander complention);
     // Records into the file (replacing one there; a missing folder is made). Ignored while recording. A
     // start that fails (no session, an unwritable file) ends at once: finishedHander hears the file and
-    // the error on the main queue, and the recorder is not recording.
+    // the error on the main queue, and the recorder is not recording. A started file is noted in the
+    // RecordingJournal as a sound-only recording; the owner ends the entry once it has moved the file.
     void startRecordWithURL(const QString &file, FinishedHander complention);
     void pauseRecording();
     void resumeRecording();

@@ -3,6 +3,7 @@
 #include "engine/H264OutputSettings.h"
 #include "engine/QNThreadManager.h"
 #include "platform/core/Dispatch.h"
+#include "platform/media/FramePool.h"
 #include "platform/media/FrameScaler.h"
 #include "platform/media/MovieWriter.h"
 
@@ -55,9 +56,6 @@ AVEncoder::AVEncoder(QString filePath, QSizeF videoSize, float fps, int bufferFo
     : m_filePath(std::move(filePath)), m_videoSize(videoSize), m_fps(fps), m_bufferFormat(bufferFormat),
       m_pool(defaultPool())
 {
-    // Enough frames in flight to keep every conversion slot and the encoder busy, no more: a 1080p frame
-    // costs 3 to 8 MB.
-    m_maxPending = std::uint64_t(std::max(8u, 2 * countOfCores()));
 }
 
 AVEncoder::~AVEncoder() = default;
@@ -82,6 +80,12 @@ std::uint64_t AVEncoder::pendingFrames() const
     return m_processIndex.load() - m_counter;
 }
 
+std::size_t AVEncoder::pendingBytes() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_pendingBytes;
+}
+
 void AVEncoder::startSession()
 {
     {
@@ -92,47 +96,67 @@ void AVEncoder::startSession()
         m_store.clear();
         m_counter = 0;
         m_processIndex = 0;
+        m_pendingBytes = 0;
     }
     // The drain keeps the encoder alive until it has served the finish.
     std::thread([self = shared_from_this()] { self->drain(); }).detach();
 }
 
-std::optional<std::uint64_t> AVEncoder::takeIndex()
+std::optional<std::uint64_t> AVEncoder::takeIndex(std::size_t bytes)
 {
     std::unique_lock lock(m_mutex);
     // Before startSession there is no drain; starting empties the store anyway.
     if (!m_started)
         return std::nullopt;
-    m_space.wait(lock, [&] { return m_ended || m_processIndex.load() - m_counter < m_maxPending; });
+    m_space.wait(lock, [&] {
+        return m_ended || m_processIndex.load() == m_counter || m_pendingBytes + bytes <= kMaxPendingBytes;
+    });
+    if (!m_ended)
+        m_pendingBytes += bytes;
     return m_processIndex.fetch_add(1);
 }
 
-void AVEncoder::store(std::uint64_t index, Entry entry)
+void AVEncoder::store(std::uint64_t index, Entry entry, std::size_t reserved)
 {
+    bool freed = false;
     {
         std::lock_guard lock(m_mutex);
         if (m_ended)
             return;
+        // What was set aside for the image and its conversion shrinks to the converted frame alone;
+        // the drain gives back exactly what stays set aside.
+        entry.bytes = std::min(entry.bytes, reserved);
+        if (reserved > entry.bytes) {
+            m_pendingBytes -= reserved - entry.bytes;
+            freed = true;
+        }
         m_store.emplace(index, std::move(entry));
     }
     m_stored.notify_one();
+    if (freed)
+        m_space.notify_all();
 }
 
 void AVEncoder::encodeFrameWithImage(const QImage &image, MediaTime time)
 {
     if (m_isStop)
         return;
-    const std::optional<std::uint64_t> index = takeIndex();
+    const QSize codec = m_writer->codecSize();
+    const std::size_t bytes = std::size_t(std::max<qsizetype>(image.sizeInBytes(), 0))
+                              + std::size_t(codec.width()) * std::size_t(codec.height()) * 3 / 2;
+    const std::optional<std::uint64_t> index = takeIndex(bytes);
     if (!index)
         return;
     const float seconds = time.secondsFloat();
-    m_pool([self = shared_from_this(), image, index = *index, seconds] {
+    m_pool([self = shared_from_this(), picture = image, index = *index, seconds, bytes]() mutable {
         Entry entry;
-        entry.buffer = self->pixelBufferFromImage(image);
+        entry.buffer = self->pixelBufferFromImage(picture);
+        picture = QImage(); // its memory is free again before the frame waits its turn
         entry.object = BufferObject::objectForPixbuffer(entry.buffer);
         entry.object->setDuration(seconds);
         entry.seconds = seconds;
-        self->store(index, std::move(entry));
+        entry.bytes = entry.buffer.byteSize();
+        self->store(index, std::move(entry), bytes);
     });
 }
 
@@ -144,8 +168,9 @@ void AVEncoder::encodeFrameWithBuffer(const std::shared_ptr<BufferObject> &objec
     object->setDuration(seconds);
     // The entry keeps its own time and buffer: the same object queued again with another time must not
     // change the frame already waiting.
-    if (const auto index = takeIndex())
-        store(*index, Entry{object, object->pixBuffer(), seconds});
+    const PixelBuffer buffer = object->pixBuffer();
+    if (const auto index = takeIndex(buffer.byteSize()))
+        store(*index, Entry{object, buffer, seconds, buffer.byteSize()}, buffer.byteSize());
 }
 
 void AVEncoder::finishSessionWithHander(FinishedHander hander)
@@ -166,7 +191,7 @@ PixelBuffer AVEncoder::pixelBufferFromImage(const QImage &image) const
         return FrameScaler::black(width, height, format);
     thread_local FrameScaler scaler;
     return scaler.scale(PixelBuffer::fromImage(image), width, height, format,
-                        m_scaleType.load() == 1 ? ScaleMode::Fit : ScaleMode::Stretch);
+                        m_scaleType.load() == 1 ? ScaleMode::Fit : ScaleMode::Stretch, &m_framePool);
 }
 
 void AVEncoder::append(const Entry &entry)
@@ -193,8 +218,11 @@ void AVEncoder::drain()
             m_store.erase(it);
             lock.unlock();
             append(entry);
+            const std::size_t written = entry.bytes;
+            entry = Entry{};
             lock.lock();
             ++m_counter;
+            m_pendingBytes -= written;
             m_space.notify_all();
         }
         if (m_writer->failed())
@@ -206,6 +234,7 @@ void AVEncoder::drain()
     // No more frames are taken: drop what is queued and let waiting feeders go.
     m_ended = true;
     m_store.clear();
+    m_pendingBytes = 0;
     lock.unlock();
     m_space.notify_all();
 

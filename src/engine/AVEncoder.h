@@ -5,8 +5,10 @@
 // Threads:
 //  - the feeding thread (any one thread; the main thread for the program's callers) calls the encode
 //    calls and finishSessionWithHander. An encode call blocks while the frames handed in but not yet
-//    written reach maxPendingFrames() (so memory stays bounded when the encoder falls behind) and while
-//    every conversion slot of the worker pool is busy;
+//    written would hold more than maxPendingBytes() (so memory stays bounded when the encoder falls
+//    behind; one frame is always taken, however large) and while every conversion slot of the worker
+//    pool is busy. An image counts with itself and the buffer it is converted into until it is
+//    converted, then with that buffer alone;
 //  - worker-pool threads convert images to pixel buffers of the codec's size and store them;
 //  - the encoder's drain thread appends stored frames strictly in hand-in order (looking every 10 ms,
 //    and at once when a frame is stored), and finishes the file;
@@ -18,6 +20,7 @@
 // finish has been asked for. The file keeps what was written before (up to its last fragment).
 #include "engine/BufferObject.h"
 #include "platform/core/Error.h"
+#include "platform/media/FramePool.h"
 #include "platform/media/MediaTime.h"
 
 #include <QImage>
@@ -76,9 +79,11 @@ public:
     // The frame being appended, kept until the file is finished.
     std::shared_ptr<BufferObject> object() const;
 
-    // Frames handed in and not yet written, and the most there may be before encode calls wait.
+    // Frames handed in and not yet written, the bytes they hold, and the most bytes there may be before
+    // encode calls wait.
     std::uint64_t pendingFrames() const;
-    std::uint64_t maxPendingFrames() const { return m_maxPending; }
+    std::size_t pendingBytes() const;
+    static constexpr std::size_t maxPendingBytes() { return kMaxPendingBytes; }
     // The pool that converts images; the program's worker-thread pool unless replaced (tests).
     void setConversionPool(ConversionPool pool);
 
@@ -93,15 +98,21 @@ public:
     static MediaTime presentationTime(float seconds);
 
 private:
+    // Enough to keep the encoder fed, which holds frames of its own for its look-ahead and threads and
+    // takes a frame in far longer than its conversion lasts: a 1080p image being converted (8 MB, and
+    // the 3 MB it becomes) beside a few converted ones; one 4K frame at a time.
+    static constexpr std::size_t kMaxPendingBytes = std::size_t(16) << 20;
     struct Entry {
         std::shared_ptr<BufferObject> object;
         PixelBuffer buffer;
         float seconds = 0;
+        std::size_t bytes = 0; // counted in pendingBytes until written
     };
     AVEncoder(QString filePath, QSizeF videoSize, float fps, int bufferFormat);
     PixelBuffer pixelBufferFromImage(const QImage &image) const;
-    void store(std::uint64_t index, Entry entry);
-    std::optional<std::uint64_t> takeIndex();
+    // Files a frame; `reserved` is what its hand-in set aside in pendingBytes.
+    void store(std::uint64_t index, Entry entry, std::size_t reserved);
+    std::optional<std::uint64_t> takeIndex(std::size_t bytes);
     void drain();
     void append(const Entry &entry);
 
@@ -110,6 +121,8 @@ private:
     const float m_fps;
     const int m_bufferFormat;
     std::unique_ptr<MovieWriter> m_writer;
+    // The converted frames' memory, used again from frame to frame whichever pool thread converts.
+    mutable FramePool m_framePool;
     std::atomic<int> m_scaleType{0};
     ConversionPool m_pool;
 
@@ -118,7 +131,7 @@ private:
     std::condition_variable m_space;
     std::map<std::uint64_t, Entry> m_store;
     std::uint64_t m_counter = 0;       // the drain's next frame
-    std::uint64_t m_maxPending = 8;
+    std::size_t m_pendingBytes = 0;
     bool m_started = false;
     bool m_ended = false;              // the drain has stopped (finished or failed)
     FinishedHander m_hander;

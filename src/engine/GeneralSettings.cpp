@@ -3,6 +3,7 @@
 #include "engine/NSDate+Extend.h"
 #include "engine/NSObject+Tools.h"
 #include "platform/core/Error.h"
+#include "platform/core/Strings.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/desktop/ScreenSaverInhibitor.h"
 
@@ -173,11 +174,21 @@ GeneralSettings::~GeneralSettings()
 void GeneralSettings::loadSettings()
 {
     const QVariant stored = m_store.object(kGeneralSettingsInfoKey);
+    m_loadProblem.clear();
     if (stored.typeId() == QMetaType::QVariantMap) {
         m_settingsInfo = sanitized(stored.toMap());
     } else {
-        if (stored.isValid())
-            qWarning() << "GeneralSettings: the stored settings are not a dictionary; writing the defaults";
+        // Garbled settings are replaced by the defaults, but never silently and never without a copy.
+        QString kept = m_store.unreadableCopy();
+        if (kept.isEmpty() && stored.isValid())
+            kept = m_store.keepCopyAside();
+        if (!kept.isEmpty() || stored.isValid()) {
+            logFailure("loadSettings", 0, QStringLiteral("the stored settings cannot be read; using the defaults (the old file: %1)")
+                                              .arg(kept.isEmpty() ? QStringLiteral("not kept") : kept));
+            m_loadProblem = kept.isEmpty()
+                                ? localized("The settings could not be read, so the defaults are used.")
+                                : localized("The settings could not be read, so the defaults are used. The old settings file was kept as %1.").arg(kept);
+        }
         loadDefaultSettings();
     }
     // The hot-key switch is off at this point, so this only empties the slots.

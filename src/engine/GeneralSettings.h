@@ -80,6 +80,9 @@ public:
     void saveSettings();
     const QVariantMap &settingsInfo() const { return m_settingsInfo; }
     void setSettingsInfo(const QVariantMap &info) { m_settingsInfo = info; }
+    // What the user is to be told after loading: the stored settings could not be read and the defaults
+    // took their place; names where the old file was kept. Empty when they were read (or never stored).
+    const QString &loadProblem() const { return m_loadProblem; }
 
     bool showTimerAnimated() const;
     void setShowTimerAnimated(bool on);
@@ -143,6 +146,7 @@ private:
 
     UserDefaults &m_store;
     QString m_baseFolder;
+    QString m_loadProblem;
     QVariantMap m_settingsInfo;
     HotKeySlots m_pausingHotKeyRef{};
     HotKeySlots m_stopHotKeyRef{};

@@ -12,15 +12,19 @@ void PreviewLayer::setFrameHander(FrameHander hander)
 
 QImage PreviewLayer::currentFrame() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_frame;
+    PixelBuffer frame;
+    {
+        std::lock_guard lock(m_mutex);
+        frame = m_frame;
+    }
+    return frame.toImage();
 }
 
 void PreviewLayer::captureVideo(const VideoFrame &frame)
 {
     {
         std::lock_guard lock(m_mutex);
-        m_frame = frame.image;
+        m_frame = frame.picture;
         if (!m_hander)
             return;
     }
@@ -33,14 +37,14 @@ void PreviewLayer::captureVideo(const VideoFrame &frame)
             return;
         self->m_noticePending = false;
         FrameHander hander;
-        QImage frame;
+        PixelBuffer frame;
         {
             std::lock_guard lock(self->m_mutex);
             hander = self->m_hander;
             frame = self->m_frame;
         }
         if (hander && !frame.isNull())
-            hander(frame);
+            hander(frame.toImage());
     });
 }
 

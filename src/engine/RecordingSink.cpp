@@ -10,8 +10,9 @@
 namespace zv {
 
 namespace {
-// Pictures waiting for the encoder: about 256 MB of them (a second of 1080p), at least four.
+// Pictures waiting for the encoder: about 256 MB of them (three seconds of 1080p YUV), at least four.
 constexpr std::size_t kPictureBacklogBytes = std::size_t(256) << 20;
+constexpr int kMinBacklog = 4;
 constexpr double kMaxEarlySound = 2.0;  // seconds of sound kept while the first picture is awaited
 } // namespace
 
@@ -80,17 +81,21 @@ void RecordingSink::captureVideo(const VideoFrame &frame)
 {
     if (!m_movie || m_closed || m_ended)
         return;
-    const std::size_t frameBytes = std::max<std::size_t>(1, std::size_t(frame.image.sizeInBytes()));
-    if (m_pictureBacklog.load() >= int(std::max<std::size_t>(4, kPictureBacklogBytes / frameBytes))) {
+    // A frame that repeats the one before (a still screen) shares its pixels; counting it in full keeps
+    // the bound on the safe side.
+    const std::size_t frameBytes = std::max<std::size_t>(1, frame.picture.byteSize());
+    if (m_pictureBacklogBytes.load() + frameBytes > kPictureBacklogBytes && m_pictureBacklog.load() >= kMinBacklog) {
         ++m_dropped;
         return;
     }
     ++m_pictureBacklog;
+    m_pictureBacklogBytes += frameBytes;
     std::weak_ptr<RecordingSink> weak = weak_from_this();
-    m_pictureQueue->async([weak, frame] {
+    m_pictureQueue->async([weak, frame, frameBytes] {
         if (auto self = weak.lock()) {
             self->writeVideo(frame);
             --self->m_pictureBacklog;
+            self->m_pictureBacklogBytes -= frameBytes;
         }
     });
 }
@@ -108,7 +113,7 @@ void RecordingSink::writeVideo(const VideoFrame &frame)
                   QStringLiteral("The recording reached its maximum duration")));
         return;
     }
-    if (MaybeError e = m_movie->appendImage(frame.image, *media, ScaleMode::Stretch)) {
+    if (MaybeError e = m_movie->appendFrame(frame.picture, *media, ScaleMode::Stretch)) {
         end(*e);
         return;
     }

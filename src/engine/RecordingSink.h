@@ -8,7 +8,7 @@
 //
 // The writers block while they encode; the sink therefore hands picture and sound to a serial queue
 // each, so the capture threads never wait on the encoder. When the picture queue is full (the encoder
-// has fallen behind by about a second of 1080p, 256 MB of pictures), a frame is dropped rather than the
+// has fallen behind by 256 MB of pictures, three seconds of 1080p), a frame is dropped rather than the
 // grabber held up.
 //
 // The recording ends by itself when the length limit is passed (the frame or sound beyond it is not
@@ -85,6 +85,7 @@ private:
     RecordingTimeline m_timeline;
     std::unique_ptr<SerialQueue> m_pictureQueue, m_soundQueue;
     std::atomic<int> m_pictureBacklog{0};
+    std::atomic<std::size_t> m_pictureBacklogBytes{0};
     std::atomic<std::int64_t> m_dropped{0};
     std::atomic<double> m_duration{0};
     std::atomic<bool> m_closed{false};

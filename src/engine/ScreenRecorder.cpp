@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/H264OutputSettings.h"
@@ -15,6 +16,7 @@
 #include "platform/capture/WindowGrabber.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/RecordingJournal.h"
 
 namespace zv {
 
@@ -130,6 +132,7 @@ void ScreenRecorder::resetSession()
 void ScreenRecorder::beginSession(Kind kind, ScreenRecorderSessionHandler complention)
 {
     resetSession();
+    m_sessionError.reset();
     m_kind = kind;
     if (kind == Kind::Display && m_fps <= 1)
         m_fps = m_quality == RecordQuality4K ? 25 : 30;
@@ -219,7 +222,7 @@ bool ScreenRecorder::startSessionWithDevice(const std::optional<CaptureDevice> &
         return refuse(complention);
     beginSession(Kind::Device, std::move(complention));
     m_videoInput = DeviceRegistry::shared().device(device->uniqueID).value_or(*device);
-    addSoundInputs(audios);
+    addSoundInputs(withOwnSound(*m_videoInput, audios));
     if (m_videoInput->connected || !m_videoInput->carriesVideo()) {
         const bool ready = connectDevice();
         if (m_sessionHander)
@@ -240,12 +243,26 @@ bool ScreenRecorder::startSessionWithDevice(const std::optional<CaptureDevice> &
                 m_connectObserver = 0;
                 if (auto now = DeviceRegistry::shared().device(id))
                     m_videoInput = *now;
+                // A muxed device that was away could not give its sound at the start.
+                if (m_session->soundSourceCount() == 0 && m_videoInput->muxed)
+                    addSoundInputs(withOwnSound(*m_videoInput, m_audioDevices));
                 const bool ready = connectDevice();
                 if (m_sessionHander)
                     m_sessionHander(ready);
             });
         });
     return true;
+}
+
+std::vector<CaptureDevice> ScreenRecorder::withOwnSound(const CaptureDevice &device, const std::vector<CaptureDevice> &audios)
+{
+    // A muxed device (picture and sound in one, as a cabled phone) records its own sound first.
+    std::vector<CaptureDevice> sounds = audios;
+    const bool listed = std::any_of(sounds.begin(), sounds.end(),
+                                    [&](const CaptureDevice &d) { return d.uniqueID == device.uniqueID; });
+    if (device.muxed && !listed)
+        sounds.insert(sounds.begin(), device);
+    return sounds;
 }
 
 bool ScreenRecorder::connectDevice()
@@ -258,8 +275,10 @@ bool ScreenRecorder::connectDevice()
         const MaybeError e = source ? m_session->setVideoSource(std::move(source))
                                     : MaybeError(captureError(kCaptureDeviceUnavailable,
                                                               QStringLiteral("%1 cannot be opened").arg(m_videoInput->localizedName)));
-        if (e)
+        if (e) {
             logFailure(*e);
+            m_sessionError = e;
+        }
         ready = !e;
         if (!e) {
             DeviceRegistry::shared().setActiveFormatSize(m_videoInput->uniqueID, m_session->videoSource()->frameSize());
@@ -269,8 +288,11 @@ bool ScreenRecorder::connectDevice()
     }
     m_session->startRunning(m_fps);
     // A sound input that cannot be opened is left out; a sound-only device is ready with one that runs.
-    if (!m_videoInput->carriesVideo())
+    if (!m_videoInput->carriesVideo()) {
         ready = m_session->soundSourceCount() > 0;
+        if (!ready && !m_session->soundErrors().empty())
+            m_sessionError = m_session->soundErrors().front();
+    }
     return ready;
 }
 
@@ -486,6 +508,12 @@ bool ScreenRecorder::startRecordScreenWithComplention(ScreenRecorderFinishHandle
         });
         return true;
     }
+    // Until the owner has given them their final names, the files are left ones for the next start
+    // should this run end first.
+    RecordingJournal::begin(videoPath, RecordingJournal::Kind::Movie, name);
+    if (m_kind == Kind::Window && m_needAudio)
+        RecordingJournal::begin(QDir(m_defaultSavePath).filePath(name + QStringLiteral(".m4a")),
+                                RecordingJournal::Kind::Movie, name);
     m_isRecording = true;
     m_isPaused = false;
     return true;

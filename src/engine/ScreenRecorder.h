@@ -13,7 +13,8 @@
 // limit (error kMaximumDurationReached, which callers treat as success), when a source is lost (the
 // display or window went away, the camera was unplugged: kCaptureDisplayGone, kCaptureWindowGone,
 // kCaptureDeviceLost), when the disk is full (the writer's error), and also when it ends while paused.
-// What was written up to the end stays playable.
+// What was written up to the end stays playable. The files are noted in the RecordingJournal when
+// recording starts; the owner ends those entries once it has given the files their final names.
 //
 // Readiness goes to the session handler once per session start: at once on the calling thread, or on
 // the main queue when the session waited for its device to connect. Levels (0 to 50) go to the power
@@ -80,6 +81,9 @@ public:
     // Ends a running recording (its result follows), stops the session and resets it.
     void stopSession();
     bool isRunning() const;
+    // Why the last device session could not open its device or start (kCaptureDeviceDenied,
+    // kCaptureDeviceBusy, ...); empty when it started or is still waiting for the device.
+    const MaybeError &sessionError() const { return m_sessionError; }
 
     // The same layer for every session of this engine.
     std::shared_ptr<PreviewLayer> previewLayer() const { return m_previewLayer; }
@@ -135,6 +139,7 @@ private:
     std::size_t addSoundInputs(const std::vector<CaptureDevice> &audios);
     void applyQuality();
     bool connectDevice();
+    static std::vector<CaptureDevice> withOwnSound(const CaptureDevice &device, const std::vector<CaptureDevice> &audios);
     void sourceLost(const Error &error);
     void endMovieRecording(const MaybeError &error);
     void deliver(const QString &video, const QString &audio, const MaybeError &error);
@@ -150,6 +155,7 @@ private:
     std::vector<CaptureDevice> m_audioDevices;
     std::uint64_t m_connectObserver = 0;
     bool m_screenInputAccepted = false;
+    MaybeError m_sessionError;
     QRect m_captureArea;
 
     int m_quality = RecordQuality1080P;

@@ -4,6 +4,7 @@
 
 #include "engine/AVEncoder.h"
 #include "platform/capture/CaptureTypes.h"
+#include "platform/core/Strings.h"
 
 namespace zv {
 
@@ -89,7 +90,9 @@ void WindowCapture::takeFrame()
     WindowGrabber::Status status = WindowGrabber::Status::Ok;
     QImage image = m_window.grab(m_needBest, &status);
     if (status == WindowGrabber::Status::Gone) {
-        stop(captureError(kCaptureWindowGone, QStringLiteral("The recorded window was closed")));
+        Error gone = captureError(kCaptureWindowGone, QStringLiteral("The recorded window was closed"));
+        gone.userText = localized("The recorded window was closed.");
+        stop(gone);
         return;
     }
     const bool invisible = image.isNull() || image.width() * image.height() < 10 || !m_window.listedVisible();

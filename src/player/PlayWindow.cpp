@@ -14,11 +14,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QKeyEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyle>
 
 #include <cmath>
 
@@ -83,6 +83,9 @@ PlayWindow::PlayWindow() : QWidget(nullptr)
 PlayWindow::~PlayWindow()
 {
     tearDown();
+    // The export panel filters the bar's and the window's events: it goes while both are still whole,
+    // before QWidget's destructor takes the children down (and sends their last events).
+    delete PlaySettingPanel::of(this);
 }
 
 // --- loading ----------------------------------------------------------------------------------------------
@@ -128,13 +131,18 @@ void PlayWindow::awakeFromNib()
     if (!defaults.contains(kTipKey)) {
         Dispatch::after(1.0, this, [this] {
             QPointer<AlertWindow> bubble = AlertWindow::window();
-            bubble->setAlertString(localized("The video has been saved. \nClick here to open it in Finder."));
+            bubble->setAlertString(localized("The video has been saved. \nClick here to show it in the file manager."));
             bubble->setHander([] {});
             bubble->showForView(m_showFolderBtn);
         });
         defaults.setObject(kTipKey, QStringLiteral("YES"));
         defaults.synchronize();
     }
+    // The keys are the window's own (Space, the arrows, Escape): no button takes the focus from it, so
+    // Space never presses the button that happens to have it.
+    for (QWidget *child : findChildren<QWidget *>())
+        child->setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
     layoutViews();
 }
 
@@ -147,10 +155,11 @@ void PlayWindow::loadSettingView()
     m_prePlayBtn = flatButton(m_settingCV);
     m_reseveBtn = flatButton(m_settingCV);
     m_showFolderBtn = flatButton(m_settingCV);
-    m_prePlayBtn->setIcon(style()->standardIcon(QStyle::SP_MediaSeekForward));
-    m_reseveBtn->setIcon(style()->standardIcon(QStyle::SP_MediaSeekBackward));
-    m_showFolderBtn->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
-    m_showFolderBtn->setToolTip(localized("Open in Finder"));
+    // White on the dark bar while they work, dimmed while they do not.
+    kit::setButtonImage(m_prePlayBtn, QStringLiteral("play_ic_forward"));
+    kit::setButtonImage(m_reseveBtn, QStringLiteral("play_ic_backward"));
+    kit::setButtonImage(m_showFolderBtn, QStringLiteral("play_ic_folder"));
+    m_showFolderBtn->setToolTip(localized("Show in File Manager"));
     connect(m_playBtn, &QPushButton::clicked, this, [this] { playAction(); });
     connect(m_prePlayBtn, &QPushButton::clicked, this, [this] { prePlayAction(); });
     connect(m_reseveBtn, &QPushButton::clicked, this, [this] { reservePlayAction(); });
@@ -170,6 +179,7 @@ void PlayWindow::loadSettingView()
     m_timeLineCV = new QWidget(m_playView);
     m_timeLineCV->setMouseTracking(true);
     m_timeLineView = new QWidget(m_timeLineCV);
+    m_timeLineView->resize(100, 6); // thin until the pointer comes over the band
     setBackground(m_timeLineView, QColor(255, 255, 255, 77));
     m_timeLineView->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_timeLineProgressView = new QWidget(m_timeLineView);
@@ -238,12 +248,14 @@ void PlayWindow::setFileURL(const QString &fileURL)
         m_player->stop();
     }
     m_failure.clear();
+    m_notice.clear();
     m_failureLbl->hide();
     m_player = engineMaker()();
     m_playView->setPlayer(m_player.get());
     connect(m_player.get(), &MoviePlayer::reachedEnd, this, &PlayWindow::playerItemDidReachEnd);
     connect(m_player.get(), &MoviePlayer::timeJumped, this, &PlayWindow::updateTimeLine);
     connect(m_player.get(), &MoviePlayer::failed, this, &PlayWindow::showFailure);
+    connect(m_player.get(), &MoviePlayer::endedEarly, this, &PlayWindow::endedEarly);
     if (MaybeError error = m_player->open(fileURL))
         showFailure(*error);
     m_videoSize = m_player->videoSize();
@@ -288,6 +300,7 @@ void PlayWindow::present()
     show();
     raise();
     activateWindow();
+    setFocus(Qt::ActiveWindowFocusReason);
 }
 
 QSize PlayWindow::fixSize(QSize asked, QSize videoSize, int barHeight, QSize visible)
@@ -309,7 +322,9 @@ QSize PlayWindow::fixSizeWithSize(QSize asked) const
 
 void PlayWindow::showFailure(const Error &error)
 {
-    m_failure = localized("This recording cannot be played.") + QLatin1Char('\n') + error.message;
+    m_failure = localized("This recording cannot be played.");
+    if (!error.userText.isEmpty())
+        m_failure += QLatin1Char('\n') + error.userText;
     logFailure(error);
     m_failureLbl->setText(m_failure);
     m_failureLbl->show();
@@ -317,6 +332,21 @@ void PlayWindow::showFailure(const Error &error)
     m_timeLineLbl->setText(QStringLiteral("--:--/--:--"));
     for (QPushButton *button : {m_playBtn, m_prePlayBtn, m_reseveBtn})
         button->setEnabled(false);
+}
+
+void PlayWindow::endedEarly(double at, double stated)
+{
+    auto clock = [](double seconds) {
+        const int s = int(std::max(0.0, seconds));
+        return QString::asprintf("%02d:%02d:%02d", s / 3600, s % 3600 / 60, s % 60);
+    };
+    m_notice = localized("This recording ends at %1, before its stated length of %2: the rest of the file is missing.")
+                   .arg(clock(at), clock(stated));
+    logFailure("playback", 0, QStringLiteral("%1 ends at %2 s of a stated %3 s").arg(m_fileURL).arg(at).arg(stated));
+    QPointer<AlertWindow> bubble = AlertWindow::window();
+    bubble->setAlertString(m_notice);
+    bubble->setHander([] {});
+    bubble->showForView(m_titleLbl);
 }
 
 QWidget *PlayWindow::playView() const
@@ -420,7 +450,7 @@ void PlayWindow::updatePlayStatus()
     const QString name = playing ? QStringLiteral("play_ic_pause.pdf") : QStringLiteral("play_ic_play.pdf");
     if (name != m_playImageName) {
         m_playImageName = name;
-        m_playBtn->setIcon(QIcon(kit::kitPixmap(name, QSize(24, 24), devicePixelRatioF())));
+        m_playBtn->setIcon(kit::kitIcon(name, QSize(24, 24), devicePixelRatioF()));
     }
     m_touchBar.playShowsPause = playing;
     m_touchBar.sliderEnabled = !playing;
@@ -455,6 +485,60 @@ void PlayWindow::changeEvent(QEvent *event)
     if (event->type() == QEvent::WindowStateChange)
         m_isFullScreen = windowState() & Qt::WindowFullScreen;
     QWidget::changeEvent(event);
+}
+
+void PlayWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The title strip and the timeline follow the pointer from the first moment, not from its first move.
+    trackPointer(QCursor::pos());
+}
+
+void PlayWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (m_isProcessGif) {
+        event->accept();
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Space:
+        if (!event->isAutoRepeat())
+            playAction();
+        break;
+    case Qt::Key_Right:
+        arrowSeek(kArrowSeek);
+        break;
+    case Qt::Key_Left:
+        arrowSeek(-kArrowSeek);
+        break;
+    case Qt::Key_Escape:
+        if (windowState() & Qt::WindowFullScreen)
+            showNormal();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void PlayWindow::arrowSeek(double by)
+{
+    if (!m_player || !m_failure.isEmpty())
+        return;
+    const double duration = itemDuration();
+    if (!std::isfinite(duration) || duration <= 0.1)
+        return;
+    // From where a seek still under way goes, so that quick presses add up.
+    const double from = m_arrowTarget >= 0 ? m_arrowTarget : currentTime();
+    m_arrowTarget = std::clamp(from + by, 0.0, duration);
+    seekTime(m_arrowTarget, [self = QPointer<PlayWindow>(this), target = m_arrowTarget] {
+        if (self && self->m_arrowTarget == target)
+            self->m_arrowTarget = -1;
+        if (self)
+            self->updateTimeLine();
+    });
+    updateTimeLine();
 }
 
 void PlayWindow::resizeEvent(QResizeEvent *event)

@@ -97,6 +97,10 @@ public:
     bool hasAudioPlayer() const { return m_player && m_player->hasSeparateSound(); }
     // The error shown when the file cannot be played; empty while it plays.
     QString failureText() const;
+    // The notice shown when the movie ended before the length it states; empty otherwise.
+    QString noticeText() const { return m_notice; }
+    // How far the arrow keys seek, in seconds.
+    static constexpr double kArrowSeek = 5.0;
 
     // Transport
     void playAction();
@@ -165,6 +169,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -179,6 +185,8 @@ private:
     double currentTime() const;
     double itemDuration() const;
     void showFailure(const Error &error);
+    void endedEarly(double at, double stated);
+    void arrowSeek(double by);
     void closeCompletion();
     void tearDown();
     int pointerX(QPoint globalPos, bool atLeastZero) const;
@@ -196,6 +204,7 @@ private:
     bool m_isProcessGif = false;
     bool m_isDraging = false;
     double m_dragDuration = 0;
+    double m_arrowTarget = -1; // where the arrow keys' seek goes while it is under way
     bool m_needRecoverPlayStatus = false;
     bool m_tornDown = false;
     bool m_closing = false;
@@ -204,6 +213,7 @@ private:
     TimerId m_badgeTimer = 0;
     QString m_playImageName;
     QString m_failure;
+    QString m_notice;
     PlayTouchBar m_touchBar;
     QTimer m_pointerPoll;
     QPoint m_lastPolled;

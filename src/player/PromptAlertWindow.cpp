@@ -92,7 +92,7 @@ void PromptAlertWindow::layoutContents()
     const int height = heightForDescriptionBottom(m_descLbl->geometry().bottom() + 1 + 36);
     resize(width(), height);
 
-    m_cancelBtn->setText(localized("Open in Finder"));
+    m_cancelBtn->setText(localized("Show in File Manager"));
     m_cancelBtn->adjustSize();
     m_noPromptBtn->setText(localized("No prompt any more"));
     m_noPromptBtn->adjustSize();

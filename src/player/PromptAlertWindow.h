@@ -1,6 +1,6 @@
 #pragma once
 // The prompt after saving: a sheet over the player window that says where the recording went and offers
-// "Open in Finder" (1000), "No prompt any more" (1001) and the link word "preferences" (1002).
+// "Show in File Manager" (1000), "No prompt any more" (1001) and the link word "preferences" (1002).
 //
 //   auto *prompt = PromptAlertWindow::window();
 //   prompt->setClickHandle([](int code) { ... });

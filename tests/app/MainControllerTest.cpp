@@ -2,6 +2,7 @@
 // the status requests, the launchers and their refusals, a screen recording's whole road through a real
 // join, Open Recent, the close button and finishing everything before a quit.
 #include "services/contracts/RecordKind.h"
+#include "services/devices/ConnectedSenders.h"
 #include "services/status/OTStatusBar.h"
 #include "app/AppDelegate.h"
 #include "app/DeviceSources.h"
@@ -11,6 +12,9 @@
 #include "app/ViewController.h"
 #include "app/WindowFactories.h"
 #include "engine/GeneralSettings.h"
+#include "platform/capture/DeviceRegistry.h"
+#include "platform/core/NotificationCenter.h"
+#include "ui/menus/BasePopView.h"
 #include "support/EventLoop.h"
 #include "support/MediaFixtures.h"
 #include "TestWindows.h"
@@ -19,6 +23,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -117,6 +122,82 @@ TEST(MainController, TheMaskReachesTheWindowMenuAndSleepAssertion)
     EXPECT_FALSE(GeneralSettings::defaults().disableSystemSleep());
 }
 
+TEST(MainController, DevicesPluggedInAndOutReachTheCardsAndTheIOSLists)
+{
+    Shell shell;
+    ViewController &vc = *shell.vc;
+    int cameras = 0;
+    QList<RecordDevice> cables;
+    DeviceSources::shared().cameraCount = [&] { return cameras; };
+    DeviceSources::shared().cableDevices = [&] { return cables; };
+    QList<RecordDevice> listed;
+    vc.refreshDeviceLists = [&] { listed = DeviceSources::shared().cables(); };
+    const RecordDevice phone{RecordDevice::Type::Capture, "phone-1", "Phone"};
+    const struct {
+        const char *what;
+        int cameras;
+        QList<RecordDevice> cables;
+        bool cameraButton, iOSItem;
+        QStringList rows;
+    } steps[] = {
+        {"nothing", 0, {}, false, false, {}},
+        {"a camera plugged in", 1, {}, true, false, {}},
+        {"a phone on a cable", 1, {phone}, true, true, {"Phone"}},
+        {"both gone", 0, {}, false, false, {}},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.what);
+        cameras = step.cameras;
+        cables = step.cables;
+        NotificationCenter::defaultCenter().post(kCaptureDeviceWasConnectedNotification);
+        ASSERT_TRUE(zv::test::waitUntil([&] { return vc.cameraRecodBtn->isEnabled() == step.cameraButton; }, 2));
+        zv::test::spin(0.05);
+        EXPECT_EQ(vc.nCRMenuItem()->isEnabled(), step.cameraButton);
+        EXPECT_EQ(vc.nIOSRMenuItem()->isEnabled(), step.iOSItem);
+        EXPECT_EQ(vc.iOSDeviceBtn->items(), step.rows);
+        EXPECT_EQ(listed, step.cables);
+        QStringList entries;
+        for (QAction *a : vc.nIOSRMenuItem()->menu()->actions())
+            entries << a->text();
+        EXPECT_EQ(entries.size(), step.cables.size());
+    }
+    // A phone chosen on the card starts the cabled-device window on it.
+    cables = {phone};
+    NotificationCenter::defaultCenter().post(kCaptureDeviceWasConnectedNotification);
+    ASSERT_TRUE(zv::test::waitUntil([&] { return vc.iOSDevice == phone; }, 2));
+    vc.iOSRecod();
+    ASSERT_EQ(shell.made.size(), 1u);
+    EXPECT_EQ(shell.made[0]->calls, QStringList{"startWithDevice"});
+    EXPECT_EQ(shell.made[0]->startedWith, phone);
+}
+
+TEST(MainController, TheReceiversReportsRefreshTheDeviceLists)
+{
+    struct Receiver final : ConnectedSenders {
+        QList<RecordDevice> open;
+        QList<RecordDevice> connectClients() const override { return open; }
+    } receiver;
+    ConnectedSenders::install(&receiver);
+    Shell shell;
+    EXPECT_EQ(ConnectedSenders::delegate(), shell.vc);
+    const RecordDevice pad{RecordDevice::Type::Air, "sender-7", "Ana's iPad"};
+    auto iOSEntries = [] {
+        QStringList out;
+        for (QAction *entry : OTStatusBar::statusBar().irMenuItem->menu()->actions())
+            out << entry->text();
+        return out;
+    };
+    receiver.open = shell.senders = {pad};
+    ConnectedSenders::reportConnected(pad);
+    EXPECT_TRUE(shell.vc->nIOSRMenuItem()->isEnabled());
+    EXPECT_EQ(iOSEntries(), QStringList({"[WiFi]Ana's iPad"}));
+    receiver.open = shell.senders = {};
+    ConnectedSenders::reportDisconnected(pad, std::nullopt);
+    EXPECT_FALSE(shell.vc->nIOSRMenuItem()->isEnabled());
+    EXPECT_TRUE(iOSEntries().isEmpty());
+    ConnectedSenders::install(nullptr);
+}
+
 TEST(MainController, StatusRequestsRunLaterAndSeeTheMaskAsItIsThen)
 {
     Shell shell;
@@ -156,6 +237,23 @@ TEST(MainController, StatusRequestsRunLaterAndSeeTheMaskAsItIsThen)
     EXPECT_TRUE(zv::test::waitUntil([&] { return vc.recodeType() == 0; }));
 }
 
+// Without the addresses of the outside services (the default) their items are off, "Check for Updates"
+// among them: an item that would do nothing is not offered.
+TEST(MainController, ItemsOfOutsideServicesAreOffWithoutAnAddress)
+{
+    Shell shell;
+    QStringList off;
+    for (QAction *top : shell.delegate.menu->actions())
+        if (top->menu())
+            for (QAction *item : top->menu()->actions())
+                if (!item->isSeparator() && !item->isEnabled())
+                    off << item->text();
+    for (const char *item : {"Check for Updates", "More Products", "FAQ", "Report a Bug", "Propose a New Feature",
+                             "General Questions"})
+        EXPECT_TRUE(off.contains(QString::fromLatin1(item))) << item;
+    EXPECT_FALSE(off.contains("Quit Zorvane"));
+}
+
 TEST(MainController, MainMenuPauseAndStopFollowTheScreenRecording)
 {
     Shell shell;
@@ -192,12 +290,12 @@ TEST(MainController, LaunchRefusals)
     Shell shell;
     ViewController &vc = *shell.vc;
 
-    // Screen capture refused: a bubble naming the setting, no window, the mask untouched; a second
-    // click only takes the bubble away.
+    // Screen capture refused: a bubble saying what the screen needs (an X11 session), no window, the mask
+    // untouched; a second click only takes the bubble away.
     shell.allowScreen = false;
     vc.screenRecodBtn->click();
     ASSERT_EQ(shell.bubbles.size(), 1);
-    EXPECT_TRUE(shell.bubbles[0].contains("to record screen"));
+    EXPECT_TRUE(shell.bubbles[0].contains("X11 session"));
     EXPECT_TRUE(shell.made.empty());
     EXPECT_EQ(vc.recodeType(), 0);
     vc.screenRecord();

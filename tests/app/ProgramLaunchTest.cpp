@@ -2,6 +2,7 @@
 // the Video tab in the layout and colours of the theme, switches to the Audio tab on a click, hides the
 // window on its close button, and ends cleanly on SIGTERM.
 #include "support/EventLoop.h"
+#include "support/ProgramEnvironment.h"
 #include "support/ProgramWindows.h"
 
 #include <QGuiApplication>
@@ -109,14 +110,8 @@ std::vector<std::pair<int, int>> textBlobs(const QImage &img, int y0, int y1)
 TEST(ProgramLaunch, MainWindowShowsTheVideoTabSwitchesToAudioAndHidesOnClose)
 {
     QTemporaryDir home;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", home.filePath(".config"));
-    env.insert("XDG_DATA_HOME", home.filePath(".local/share"));
-    env.insert("XDG_CACHE_HOME", home.filePath(".cache"));
-    env.remove("QT_QPA_PLATFORM");
     QProcess program;
-    program.setProcessEnvironment(env);
+    program.setProcessEnvironment(zv::test::programEnvironment(home.path()));
     program.setProcessChannelMode(QProcess::ForwardedChannels);
     program.start(QStringLiteral(ZORVANE_BINARY), {});
     ASSERT_TRUE(program.waitForStarted(30000));

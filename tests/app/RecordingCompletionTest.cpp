@@ -192,7 +192,10 @@ TEST(RecordingCompletion, ATakenFinalNameKeepsTheRawNameTheOtherFileAndTellsTheU
         ASSERT_EQ(test::fileBytes(road.file(name.toLatin1().constData())), QByteArray("FIRST")) << name.toStdString();
     EXPECT_EQ(road.recent, QStringList{road.file("raw.mp4")});
     ASSERT_EQ(road.messages.size(), 1);
-    EXPECT_TRUE(road.messages[0].contains(road.file("raw.mp4")));
+    // The file by its name, with what happened in plain words; the system's own text stays in the log.
+    EXPECT_TRUE(road.messages[0].contains("raw.mp4"));
+    EXPECT_FALSE(road.messages[0].contains("renameat") || road.messages[0].contains("File exists"))
+        << road.messages[0].toStdString();
 }
 
 TEST(RecordingCompletion, AWindowFinishedBeforeItRecordedOnlyGoesAway)
@@ -223,12 +226,14 @@ TEST(RecordingCompletion, ARecordingThatEndedOnAnErrorIsKeptAndReported)
     auto window = std::make_shared<TestRecorder>();
     write(road.file("raw.mp4"), "PARTIAL");
     road.completion->complete(kRecordKindCamera, false, window, road.file("raw.mp4"), {},
-                              Error("Capture", 3, "the camera was unplugged"));
+                              Error("Capture", 3, "/dev/video3: VIDIOC_DQBUF: No such device (19)",
+                                    "The camera “Desk Camera” was disconnected."));
     road.settle();
     ASSERT_TRUE(road.player);
     EXPECT_EQ(test::fileBytes(road.player->file), QByteArray("PARTIAL"));
     ASSERT_EQ(road.messages.size(), 1);
-    EXPECT_TRUE(road.messages[0].contains("the camera was unplugged"));
+    EXPECT_TRUE(road.messages[0].contains("The camera “Desk Camera” was disconnected."));
+    EXPECT_FALSE(road.messages[0].contains("VIDIOC")) << road.messages[0].toStdString();
 }
 
 TEST(RecordingCompletion, WithoutAPlayerTheMainWindowComesBack)

@@ -80,9 +80,16 @@ TEST(RecordingState, LaunchersOfWindowsThisBuildLacksStayDisabled)
     const RecordingControls c = recordingControls(in);
     EXPECT_FALSE(c.screenButton || c.screenMenuItem || c.cameraButton || c.cameraMenuItem || c.iOSButton ||
                  c.iOSMenuItem || c.audioButton || c.audioMenuItem);
-    // The look of the cards still follows the mask alone.
-    EXPECT_DOUBLE_EQ(c.screenCardAlpha, 1.0);
-    EXPECT_DOUBLE_EQ(c.iOSCardAlpha, 1.0);
+    // Their cards look disabled too: a card at full strength with a dead button looks half-enabled.
+    EXPECT_DOUBLE_EQ(c.screenCardAlpha, 0.6);
+    EXPECT_DOUBLE_EQ(c.cameraCardAlpha, 0.6);
+    EXPECT_DOUBLE_EQ(c.iOSCardAlpha, 0.6);
+    // A window that comes into the build brings its card and launchers to life.
+    in.hasCameraWindow = in.hasDeviceWindow = true;
+    const RecordingControls later = recordingControls(in);
+    EXPECT_DOUBLE_EQ(later.cameraCardAlpha, 1.0);
+    EXPECT_DOUBLE_EQ(later.iOSCardAlpha, 1.0);
+    EXPECT_TRUE(later.cameraButton && later.cameraMenuItem && later.iOSButton);
 }
 
 TEST(RecordingState, StatusRequestsAgainstTheMask)

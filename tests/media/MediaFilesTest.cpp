@@ -6,6 +6,8 @@
 #include "support/MediaFixtures.h"
 
 #include <QFile>
+
+#include <sys/stat.h>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -130,6 +132,26 @@ TEST(MediaFiles, FileOperationsNeverLoseTheSource)
     EXPECT_TRUE(QFile::exists(b));
     EXPECT_EQ(files::withSuffix("/x/rec.mp4", "-final.mp4"), "/x/rec-final.mp4");
     EXPECT_EQ(files::withSuffix("/x/rec", "-final.mp4"), "/x/rec-final.mp4");
+}
+
+// Files written beside their destination and moved over it (joins, exports) come out with the
+// permissions of any new file of the user's, not private to the user as a temporary file starts.
+TEST(MediaFiles, FinishedFilesGetTheUsersUsualPermissions)
+{
+    QTemporaryDir dir;
+    const QString video = dir.filePath("v.mp4");
+    ASSERT_FALSE(makeClip(video, ClipParams{}));
+    const mode_t saved = ::umask(022);
+    for (const mode_t mask : {mode_t(022), mode_t(027), mode_t(077)}) {
+        SCOPED_TRACE(mask);
+        ::umask(mask);
+        const QString out = dir.filePath(QStringLiteral("out-%1.mp4").arg(mask));
+        ASSERT_FALSE(remuxTracks({{video, RemuxTrack::Kind::Video}}, out));
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(out).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+    }
+    ::umask(saved);
 }
 
 } // namespace

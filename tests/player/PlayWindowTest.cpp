@@ -116,7 +116,7 @@ TEST_F(PlayWindowTest, TheTipShowsInTheFirstWindowOnly)
     clock.advance(1.0);
     AlertWindow *tip = AlertWindow::current();
     ASSERT_NE(tip, nullptr);
-    EXPECT_EQ(tip->alertString(), "The video has been saved. \nClick here to open it in Finder.");
+    EXPECT_EQ(tip->alertString(), "The video has been saved. \nClick here to show it in the file manager.");
     tip->hidden();
     QApplication::processEvents();
 
@@ -289,7 +289,8 @@ TEST_F(PlayWindowTest, AFailingFileIsShownAsAFailure)
         return engine;
     });
     PlayWindow *w = open();
-    EXPECT_TRUE(w->failureText().contains("loading failed"));
+    // Told in plain words; the player library's own text goes to the log.
+    EXPECT_EQ(w->failureText(), "This recording cannot be played.");
     EXPECT_FALSE(w->playBtn()->isEnabled());
     w->prePlayAction();
     EXPECT_TRUE(engines.back()->rates.empty());
@@ -302,8 +303,8 @@ TEST_F(PlayWindowTest, AFailingFileIsShownAsAFailure)
     });
     PlayWindow *later = open();
     EXPECT_TRUE(later->failureText().isEmpty());
-    emit engines.back()->failed(Error("mpv", -13, "decoding failed"));
-    EXPECT_TRUE(later->failureText().contains("decoding failed"));
+    emit engines.back()->failed(Error("mpv", -13, "decoding failed", "The disk could not be read or written."));
+    EXPECT_EQ(later->failureText(), "This recording cannot be played.\nThe disk could not be read or written.");
     EXPECT_FALSE(later->playBtn()->isEnabled());
 }
 

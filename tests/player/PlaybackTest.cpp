@@ -1,6 +1,8 @@
 // The libmpv engine and the window on real clips whose frames show their own index (30 frames a second,
 // so index / 30 is the frame's time): rates both ways, exact scrubbing, a separate sound file in step,
-// the ends, a broken file, volume and mute, and the window's picture on the display.
+// the ends (also backward to the start, and a file that ends before its stated length), a broken file,
+// volume and mute (read back from the sound mpv writes), the keys, and the window's picture on the display.
+#include "platform/media/Remux.h"
 #include "player/PlayWindow.h"
 #include "player/export/PlaySettingPanel.h"
 #include "player/playback/MpvMoviePlayer.h"
@@ -8,7 +10,9 @@
 #include "support/MediaFixtures.h"
 #include "ui/controls/ProgressView.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -41,8 +45,19 @@ protected:
         params.size = QSize(320, 240);
         params.frames = 300; // 10 s
         ASSERT_FALSE(makeClip(clip, params));
+        clipWithSound = dir->filePath("clip-sound.mp4");
+        params.toneHz = 440;
+        ASSERT_FALSE(makeClip(clipWithSound, params));
+        params.toneHz = 0;
         sound = dir->filePath("sound.m4a");
         ASSERT_FALSE(makeTone(sound, 10, 440));
+        // A recording cut short (a full disk, a crash): its index still says 10 s, its data ends near 5 s.
+        cut = dir->filePath("cut.mp4");
+        const QString whole = dir->filePath("whole.mp4");
+        ASSERT_FALSE(remuxTracks({{clip, RemuxTrack::Kind::Video}}, whole, RemuxOptions{true}));
+        QFile in(whole), out(cut);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+        out.write(in.read(in.size() / 2));
     }
     static void TearDownTestSuite() { delete dir; }
     void SetUp() override { PlayWindow::setEngineMaker([] { return quietEngine(); }); }
@@ -65,11 +80,25 @@ protected:
         return waitUntil([&] { return done; }, 20) && finished;
     }
 
+    // A window shown and active, so that keys go where the user's keys go.
+    static std::shared_ptr<PlayWindow> activeWindow(const QString &file)
+    {
+        auto window = PlayWindow::windowWithFile(file);
+        window->present();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        return window;
+    }
+    static void press(PlayWindow &window, Qt::Key key)
+    {
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+        QTest::keyClick(target, key);
+    }
+
     static QTemporaryDir *dir;
-    static QString clip, sound;
+    static QString clip, clipWithSound, sound, cut;
 };
 QTemporaryDir *Playback::dir = nullptr;
-QString Playback::clip, Playback::sound;
+QString Playback::clip, Playback::clipWithSound, Playback::sound, Playback::cut;
 
 TEST_F(Playback, OpensPausedAtTheFirstFrame)
 {
@@ -145,6 +174,62 @@ TEST_F(Playback, BothEndsStopPlayback)
     }
 }
 
+// Played backward at any speed to the first frame, the movie stops there; Play then plays it forward
+// from the start, as it would from any other paused position.
+TEST_F(Playback, PlayAfterPlayingBackwardToTheStartPlaysForward)
+{
+    struct Case { double rate; bool withSound; };
+    for (const Case c : {Case{-1, false}, Case{-2, false}, Case{-4, false}, Case{-2, true}, Case{-4, true}}) {
+        const double rate = c.rate;
+        SCOPED_TRACE(testing::Message() << rate << (c.withSound ? " with the movie's sound" : ""));
+        auto window = PlayWindow::windowWithFile(c.withSound ? clipWithSound : clip);
+        MoviePlayer &player = *window->player();
+        ASSERT_TRUE(seekAndWait(player, 1.0));
+        int ends = 0;
+        QObject counting; // ends the connection with the iteration
+        QObject::connect(&player, &MoviePlayer::reachedEnd, &counting, [&] { ++ends; });
+        window->reservePlayAction();
+        while (window->rate() != rate)
+            window->reservePlayAction();
+        ASSERT_TRUE(waitUntil([&] { return ends > 0; }, 30));
+        spin(0.3);
+        EXPECT_EQ(player.rate(), 0);
+        EXPECT_LT(player.currentTime(), 0.2);
+
+        window->playAction();
+        EXPECT_EQ(window->rate(), 1);
+        ASSERT_TRUE(waitUntil([&] { return player.currentTime() > 0.8; }, 30)) << "at " << player.currentTime();
+        EXPECT_LT(player.currentTime(), 3.0) << "jumped";
+        EXPECT_GT(std::fabs(player.rate()), 0.5);
+        EXPECT_EQ(window->playImageName(), "play_ic_pause.pdf");
+    }
+}
+
+// A file whose data ends before the length its index states stops where the pictures end, says so, and
+// plays again from the start on Play.
+TEST_F(Playback, AFileThatEndsEarlyStopsWithANoticeAndPlaysAgain)
+{
+    auto window = PlayWindow::windowWithFile(cut);
+    ASSERT_TRUE(window->failureText().isEmpty());
+    MoviePlayer &player = *window->player();
+    ASSERT_TRUE(seekAndWait(player, 3.0));
+    int ends = 0;
+    QObject counting;
+    QObject::connect(&player, &MoviePlayer::reachedEnd, &counting, [&] { ++ends; });
+    window->prePlayAction();
+    window->prePlayAction(); // 4x
+    ASSERT_TRUE(waitUntil([&] { return ends > 0; }, 30));
+    const double end = player.currentTime();
+    EXPECT_LT(end, 8.0);
+    EXPECT_NEAR(player.duration(), end, 0.2) << "the length follows the pictures";
+    EXPECT_FALSE(window->noticeText().isEmpty());
+
+    window->playAction();
+    ASSERT_TRUE(waitUntil([&] { return player.currentTime() > 0.5 && player.currentTime() < end - 0.5; }, 30))
+        << "at " << player.currentTime();
+    EXPECT_GT(std::fabs(player.rate()), 0.5);
+}
+
 TEST_F(Playback, SeparateSoundPlaysInStep)
 {
     auto player = quietEngine();
@@ -177,7 +262,99 @@ TEST_F(Playback, SeparateSoundPlaysInStep)
     EXPECT_FALSE(other->hasSeparateSound());
 }
 
-// mpv's own "volume" (percent) and "mute" properties, read back: set before the movie loads, kept through
+// The slider's level is the sound's amplitude: what mpv writes at each level, against full level.
+TEST_F(Playback, VolumeIsLinearInAmplitude)
+{
+    const QString tone = dir->filePath("tone.mp4");
+    ClipParams params;
+    params.frames = 90;
+    params.toneHz = 440;
+    ASSERT_FALSE(makeClip(tone, params));
+    auto rmsAt = [&](float level) {
+        const QString out = dir->filePath(QStringLiteral("out-%1.wav").arg(level));
+        PlayWindow::setEngineMaker([out] {
+            return std::make_unique<MpvMoviePlayer>(QList<QPair<QString, QString>>{{"ao", "pcm"}, {"ao-pcm-file", out}});
+        });
+        {
+            auto window = PlayWindow::windowWithFile(tone);
+            PlaySettingPanel *panel = PlaySettingPanel::of(window.get());
+            panel->volumePV()->setCurrentValue(level);
+            panel->volumePV()->valueHander()(level, ProgressViewState::MouseUp);
+            int ends = 0;
+            QObject counting;
+            QObject::connect(window->player(), &MoviePlayer::reachedEnd, &counting, [&] { ++ends; });
+            window->playAction();
+            EXPECT_TRUE(waitUntil([&] { return ends > 0; }, 30));
+        }
+        spin(0.2);
+        DecodedSound written = decodeSound(out);
+        EXPECT_GT(written.seconds(), 1.0);
+        // The middle of the tone, clear of the fade-in of the output.
+        const size_t skip = size_t(written.rate * written.channels / 2);
+        if (written.samples.size() > 2 * skip)
+            written.samples = std::vector<float>(written.samples.begin() + long(skip), written.samples.end() - long(skip));
+        return written.rms();
+    };
+    const double full = rmsAt(1.0f);
+    ASSERT_GT(full, 0.05);
+    for (const float level : {0.5f, 0.25f, 0.1f}) {
+        const double db = 20 * std::log10(rmsAt(level) / full);
+        EXPECT_NEAR(db, 20 * std::log10(level), 0.5) << "slider at " << level;
+    }
+}
+
+// The keys a user of a player expects, in a freshly opened window: Space plays and pauses, the arrows
+// seek by five seconds, Escape leaves full screen; none of them opens an export.
+TEST_F(Playback, KeysPlayPauseSeekAndLeaveFullScreen)
+{
+    auto window = activeWindow(clip);
+    MoviePlayer &player = *window->player();
+    // by: the seek the key makes from where the movie stands (NaN: none); clamped to the movie.
+    struct Step { Qt::Key key; bool playing; double by; const char *what; };
+    const double none = std::nan("");
+    const Step steps[] = {
+        {Qt::Key_Space, true, none, "Space plays"},
+        {Qt::Key_Space, false, none, "Space pauses"},
+        {Qt::Key_Right, false, 5, "Right seeks 5 s on"},
+        {Qt::Key_Right, false, 5, "Right stops at the end"},
+        {Qt::Key_Left, false, -5, "Left seeks 5 s back"},
+        {Qt::Key_Left, false, -5, "Left stops at the start"},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        const double before = player.currentTime();
+        press(*window, step.key);
+        EXPECT_EQ(std::fabs(player.rate()) > 0.01, step.playing);
+        if (!std::isnan(step.by)) {
+            const double at = std::clamp(before + step.by, 0.0, player.duration());
+            EXPECT_TRUE(waitUntil([&] { return std::fabs(player.currentTime() - at) < 0.05; }, 20))
+                << "at " << player.currentTime() << " from " << before;
+        } else {
+            spin(0.5);
+        }
+        for (QWidget *w : QApplication::topLevelWidgets())
+            EXPECT_FALSE(qobject_cast<QFileDialog *>(w) && w->isVisible()) << "an export opened";
+    }
+    window->showFullScreen();
+    ASSERT_TRUE(waitUntil([&] { return window->isFullScreen(); }, 10));
+    press(*window, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !window->isFullScreen(); }, 10));
+    EXPECT_FALSE(window->windowState() & Qt::WindowFullScreen);
+}
+
+// The bar's chrome follows the pointer from the start: a window opened away from the pointer shows no
+// title strip and no timeline until the pointer comes over it.
+TEST_F(Playback, ChromeFollowsThePointerFromTheStart)
+{
+    QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight() - QPoint(5, 5));
+    auto window = activeWindow(clip);
+    EXPECT_TRUE(waitUntil([&] { return window->titleBarView()->isHidden() && window->timeLineCV()->isHidden(); }, 5));
+    EXPECT_EQ(window->timeLineView()->height(), 6);
+    QCursor::setPos(window->mapToGlobal(window->rect().center()));
+    EXPECT_TRUE(waitUntil([&] { return !window->titleBarView()->isHidden() && !window->timeLineCV()->isHidden(); }, 5));
+}
+
+// mpv's own "volume" and "mute" properties, read back: set before the movie loads, kept through
 // the separate sound file, playing and seeking, and set from the window's volume slider and mute button.
 TEST_F(Playback, VolumeAndMuteReachMpv)
 {

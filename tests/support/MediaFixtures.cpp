@@ -249,6 +249,26 @@ DecodedSound decodeSound(const QString &path)
     return sound;
 }
 
+MovieStreams probeMovie(const QString &path)
+{
+    MovieStreams m;
+    media::InputPtr input = media::openInput(path, nullptr);
+    if (!input)
+        return m;
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVStream *s = input->streams[i];
+        if (s->codecpar->codec_id == AV_CODEC_ID_H264) {
+            m.h264 = true;
+            m.width = s->codecpar->width;
+            m.height = s->codecpar->height;
+            m.seconds = s->duration != AV_NOPTS_VALUE ? double(s->duration) * av_q2d(s->time_base) : 0;
+        }
+        if (s->codecpar->codec_id == AV_CODEC_ID_AAC)
+            m.aac = true;
+    }
+    return m;
+}
+
 QMap<QString, QString> x264Options(const QString &path)
 {
     QMap<QString, QString> options;

@@ -59,6 +59,14 @@ struct DecodedSound {
 };
 DecodedSound decodeSound(const QString &path);
 
+// What a finished movie holds: an H.264 picture stream (its size and length) and an AAC sound stream.
+struct MovieStreams {
+    bool h264 = false, aac = false;
+    int width = 0, height = 0;
+    double seconds = 0; // of the picture stream
+};
+MovieStreams probeMovie(const QString &path);
+
 // The options libx264 wrote into the stream ("bitrate" in kbit/s, "keyint", "rc", ...).
 QMap<QString, QString> x264Options(const QString &path);
 

@@ -99,6 +99,12 @@ struct ProgramWindows {
         xcb_test_fake_input(c, press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_flush(c);
     }
+    // A press and release of the left button where the pointer is now, with no wait.
+    void press()
+    {
+        button(true);
+        button(false);
+    }
 };
 
 } // namespace zv::test

@@ -10,7 +10,7 @@ MenuItems audioSourceMenuItems(const AudioSourceState &state)
     const QString title = localized("Audio Sources") + QStringLiteral(" (%1)");
     if (state.plugKey) {
         const QString suffix =
-            state.hasLoopback ? QString() : QStringLiteral("(%1)").arg(localized("Need to download plug-ins"));
+            state.hasLoopback ? QString() : QStringLiteral(" (%1)").arg(localized("needs setup"));
         const char *rows[] = {"Microphone", "System Sound", "System Sound & Microphone"};
         MenuItems automatic;
         for (int i = 0; i < 3; ++i)

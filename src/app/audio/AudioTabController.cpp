@@ -12,6 +12,7 @@
 #include "engine/RecordTimer.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/Error.h"
+#include "platform/core/RecordingJournal.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/sound/AudioSystem.h"
 #include "ui/NSColor+HexString.h"
@@ -194,6 +195,8 @@ void AudioTabController::finished(const QString &file)
     }
     if (!m_isRecording)
         return;
+    if (!QFileInfo::exists(file))
+        RecordingJournal::end(file);
     if (!file.isEmpty() && QFileInfo::exists(file)) {
         QDir().mkpath(m_settings.defaultVideoPath());
         const QString folder = m_settings.defaultAudioPath();
@@ -206,6 +209,7 @@ void AudioTabController::finished(const QString &file)
         else
             finalFile = target;
         appendRecent(finalFile);
+        RecordingJournal::end(file);
         if (recentListChanged)
             recentListChanged();
         QPointer<AudioTabController> self(this);

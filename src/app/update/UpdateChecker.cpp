@@ -141,7 +141,7 @@ void UpdateChecker::announce(const QVariantMap &latest)
         QStringLiteral("%1V%2").arg(localized("Detect new version:"), latest.value(kVersionKey).toString());
     const QString body = latest.value(QStringLiteral("detail")).toString();
     const Notifier::Actions actions{{QStringLiteral("default"), localized("Detail")},
-                                    {QStringLiteral("download"), localized("Download")},
+                                    {QStringLiteral("download"), localized("Update")},
                                     {QStringLiteral("cancel"), localized("Cancel")},
                                     {QStringLiteral("update"), localized("Detail")},
                                     {QStringLiteral("close"), localized("Close")}};

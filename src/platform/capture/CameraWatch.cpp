@@ -63,8 +63,8 @@ struct CameraWatch::Impl {
         d.activeFormatSize = probe.sizes.empty() ? QSize() : probe.sizes.front();
         idOfNode[devnode] = d.uniqueID;
         CaptureDeviceBackend backend;
-        backend.makeVideo = [devnode](QSize preferred) -> std::unique_ptr<VideoSource> {
-            return std::make_unique<V4L2Camera>(devnode, preferred);
+        backend.makeVideo = [devnode, name = d.localizedName](QSize preferred) -> std::unique_ptr<VideoSource> {
+            return std::make_unique<V4L2Camera>(devnode, preferred, name);
         };
         registry->add(d, std::move(backend));
     }

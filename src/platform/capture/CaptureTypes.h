@@ -8,16 +8,19 @@
 #include <vector>
 
 #include "platform/core/Error.h"
+#include "platform/media/PixelBuffer.h"
 
 namespace zv {
 
 // Monotonic seconds shared by every source of the layer; a change of the wall clock does not move it.
 double captureNow();
 
-// One picture: 32-bit BGRX/BGRA in memory (QImage::Format_RGB32 or ARGB32), and the capture time of
-// the moment the picture shows. QImage is implicitly shared, so frames travel between threads by value.
+// One picture and the capture time of the moment it shows. The screen delivers YUV 4:2:0 in the
+// encoder's format, cameras and test devices their 32-bit images wrapped without a copy
+// (PixelBuffer::fromImage). The pixels are shared, never written once delivered, so frames travel
+// between threads by value.
 struct VideoFrame {
-    QImage image;
+    PixelBuffer picture;
     double time = 0;
 };
 
@@ -48,6 +51,8 @@ enum CaptureErrorCode {
     kCaptureGrabFailed,         // the server refused a grab
     kCaptureDeviceLost,         // a camera or sound device went away while running
     kCaptureDeviceUnavailable,  // a device could not be opened
+    kCaptureDeviceDenied,       // the user may not open it (EACCES: not in the "video" group)
+    kCaptureDeviceBusy,         // another program holds it (EBUSY)
 };
 Error captureError(int code, const QString &message);
 

@@ -21,14 +21,14 @@ bool CursorOverlay::init(XConnection &conn)
     return true;
 }
 
-void CursorOverlay::drawInto(QImage &image, QPoint origin)
+bool CursorOverlay::locate(QPoint origin)
 {
     if (!m_conn)
-        return;
+        return false;
     xcb_connection_t *c = m_conn->get();
     auto reply = xreply(xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr));
     if (!reply || reply->width == 0 || reply->height == 0)
-        return;
+        return false;
     if (!m_haveSerial || reply->cursor_serial != m_serial) {
         // XFixes hands premultiplied ARGB as 32-bit words, which is QImage's ARGB32_Premultiplied.
         QImage cursor(reply->width, reply->height, QImage::Format_ARGB32_Premultiplied);
@@ -39,11 +39,16 @@ void CursorOverlay::drawInto(QImage &image, QPoint origin)
         m_serial = reply->cursor_serial;
         m_haveSerial = true;
     }
-    const QPoint at(reply->x - reply->xhot - origin.x(), reply->y - reply->yhot - origin.y());
-    if (!QRect(at, m_cursor.size()).intersects(image.rect()))
+    m_at = QPoint(reply->x - reply->xhot - origin.x(), reply->y - reply->yhot - origin.y());
+    return true;
+}
+
+void CursorOverlay::drawInto(QImage &picture) const
+{
+    if (m_cursor.isNull() || !rect().intersects(picture.rect()))
         return;
-    QPainter p(&image);
-    p.drawImage(at, m_cursor);
+    QPainter p(&picture);
+    p.drawImage(m_at, m_cursor);
 }
 
 } // namespace zv

@@ -81,7 +81,7 @@ std::unique_ptr<SoundSource> DeviceRegistry::makeSoundSource(const CaptureDevice
         return make();
     if (registered || !device.carriesAudio())
         return nullptr;
-    return std::make_unique<PulseSoundSource>(device.uniqueID);
+    return std::make_unique<PulseSoundSource>(device.uniqueID, device.localizedName);
 }
 
 void DeviceRegistry::add(const CaptureDevice &device, CaptureDeviceBackend backend)

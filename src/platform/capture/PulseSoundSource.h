@@ -13,7 +13,8 @@ class AudioRecordStream;
 
 class PulseSoundSource final : public SoundSource {
 public:
-    explicit PulseSoundSource(QString uid);
+    // name: the input's description, for what its failures tell the user.
+    explicit PulseSoundSource(QString uid, QString name = {});
     ~PulseSoundSource() override;
 
     QString name() const override { return m_uid; }
@@ -22,6 +23,7 @@ public:
 
 private:
     QString m_uid;
+    QString m_name;
     std::unique_ptr<AudioRecordStream> m_stream;
 };
 

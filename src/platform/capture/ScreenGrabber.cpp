@@ -1,13 +1,21 @@
 #include "platform/capture/ScreenGrabber.h"
 
+#include "platform/core/Strings.h"
+
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <xcb/damage.h>
 #include <xcb/shm.h>
+#include <xcb/xfixes.h>
+
+#include <QImage>
 
 #include <chrono>
-#include <cstring>
+#include <cstdlib>
+#include <vector>
 
 #include "platform/capture/CursorOverlay.h"
+#include "platform/capture/DamageConverter.h"
 #include "platform/capture/XConnection.h"
 
 namespace zv {
@@ -21,16 +29,26 @@ struct ScreenGrabber::Shm {
 
 struct ScreenGrabber::Cursor {
     CursorOverlay overlay;
+    bool shown = false;  // located at the last grab
 };
 
-ScreenGrabber::ScreenGrabber(std::uint32_t displayId, QRect area, bool drawCursor)
-    : m_displayId(displayId), m_requested(area), m_drawCursor(drawCursor)
+struct ScreenGrabber::Damage {
+    xcb_damage_damage_t id = 0;
+    xcb_xfixes_region_t region = 0;  // where the changes are fetched into
+};
+
+ScreenGrabber::ScreenGrabber(std::uint32_t displayId, QRect area, bool drawCursor, Changes changes)
+    : m_displayId(displayId), m_requested(area), m_drawCursor(drawCursor), m_changes(changes)
 {
 }
 
 ScreenGrabber::~ScreenGrabber()
 {
     stop();
+    if (m_damage && m_conn && m_conn->isAlive()) {
+        xcb_damage_destroy(m_conn->get(), m_damage->id);
+        xcb_xfixes_destroy_region(m_conn->get(), m_damage->region);
+    }
     detachSegment();
 }
 
@@ -59,7 +77,39 @@ MaybeError ScreenGrabber::open()
         if (!m_cursor->overlay.init(*m_conn))
             m_cursor.reset();
     }
+    if (m_changes == Changes::Damage && !openDamage())
+        m_damage.reset();
+    m_converter = std::make_unique<DamageConverter>(m_area.size(), DamageConverter::defaultThreads());
     return std::nullopt;
+}
+
+bool ScreenGrabber::openDamage()
+{
+    xcb_connection_t *c = m_conn->get();
+    if (!m_conn->hasExtension(&xcb_damage_id) || !m_conn->hasExtension(&xcb_xfixes_id))
+        return false;
+    // Both versions must be asked for before either extension is used; regions need XFixes 2.
+    auto fixes = xreply(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 4, 0), nullptr));
+    auto damage = xreply(xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr));
+    if (!fixes || fixes->major_version < 2 || !damage)
+        return false;
+    auto d = std::make_unique<Damage>();
+    d->region = xcb_generate_id(c);
+    if (xcb_generic_error_t *err = xcb_request_check(c, xcb_xfixes_create_region_checked(c, d->region, 0, nullptr))) {
+        std::free(err);
+        return false;
+    }
+    d->id = xcb_generate_id(c);
+    // Changes anywhere on the root window, its child windows' included. The server then notes each
+    // change into the object's region, which the grabber empties at every frame.
+    if (xcb_generic_error_t *err =
+            xcb_request_check(c, xcb_damage_create_checked(c, d->id, m_conn->root(), XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY))) {
+        std::free(err);
+        xcb_xfixes_destroy_region(c, d->region);
+        return false;
+    }
+    m_damage = std::move(d);
+    return true;
 }
 
 bool ScreenGrabber::attachSegment()
@@ -101,43 +151,87 @@ void ScreenGrabber::detachSegment()
     m_shm.reset();
 }
 
-QImage ScreenGrabber::grabOnce()
+PixelBuffer ScreenGrabber::grabOnce()
 {
     if (!m_conn || !m_shm)
         return {};
-    xcb_connection_t *c = m_conn->get();
-    auto cookie = xcb_shm_get_image(c, m_conn->root(), std::int16_t(m_area.x()), std::int16_t(m_area.y()),
-                                    std::uint16_t(m_area.width()), std::uint16_t(m_area.height()), ~0u,
-                                    XCB_IMAGE_FORMAT_Z_PIXMAP, m_shm->seg, 0);
-    xcb_generic_error_t *err = nullptr;
-    auto reply = xreply(xcb_shm_get_image_reply(c, cookie, &err));
-    if (!reply) {
-        std::free(err);
-        return {};
-    }
-    // A picture that no consumer holds any more is filled again: a new 8 MB image per frame would cost
-    // a page fault per 4 kB on top of the copy.
-    QImage *slot = nullptr;
-    for (QImage &p : m_pool)
-        if (p.isDetached()) {
-            slot = &p;
-            break;
-        }
-    if (!slot && m_pool.size() < kPoolSize) {
-        m_pool.emplace_back(m_area.size(), QImage::Format_RGB32);
-        slot = &m_pool.back();
-    }
-    QImage fresh;
-    if (!slot) {
-        fresh = QImage(m_area.size(), QImage::Format_RGB32);
-        slot = &fresh;
-    }
-    // Written while the grabber is its only holder, so neither write copies it.
-    std::memcpy(slot->bits(), m_shm->data, m_shm->size);
+    if (!m_damage)
+        m_converter->markAll();
+    // The changes are taken before the picture: what changes after this shows in the picture and is
+    // reported again next time, so nothing is missed.
+    if (m_damage)
+        markDamage();
     if (m_cursor)
-        m_cursor->overlay.drawInto(*slot, m_area.topLeft());
-    QImage image = *slot;
-    return image;
+        markCursor();
+    if (!fetchMarkedRows())
+        return {};
+    const int stride = m_area.width() * 4;
+    auto *pixels = static_cast<std::uint8_t *>(m_shm->data);
+    if (m_cursor && m_cursor->shown) {
+        // Drawn into the grabbed rows themselves. Rows that are not fetched this time are not converted
+        // either, and are fetched afresh before they are.
+        QImage picture(pixels, m_area.width(), m_area.height(), stride, QImage::Format_RGB32);
+        m_cursor->overlay.drawInto(picture);
+    }
+    return m_converter->convert(pixels, stride);
+}
+
+void ScreenGrabber::markDamage()
+{
+    xcb_connection_t *c = m_conn->get();
+    // The server announces each new change once; the region itself is read below, so the notices (and
+    // any error) only need to leave the queue.
+    while (xcb_generic_event_t *event = xcb_poll_for_event(c))
+        std::free(event);
+    xcb_damage_subtract(c, m_damage->id, XCB_NONE, m_damage->region);
+    auto reply = xreply(xcb_xfixes_fetch_region_reply(c, xcb_xfixes_fetch_region(c, m_damage->region), nullptr));
+    if (!reply) {
+        m_converter->markAll();
+        return;
+    }
+    const xcb_rectangle_t *rects = xcb_xfixes_fetch_region_rectangles(reply.get());
+    const int count = xcb_xfixes_fetch_region_rectangles_length(reply.get());
+    for (int i = 0; i < count; ++i) {
+        const QRect changed = QRect(rects[i].x, rects[i].y, rects[i].width, rects[i].height).intersected(m_area);
+        if (!changed.isEmpty())
+            m_converter->markRows(changed.top() - m_area.top(), changed.bottom() + 1 - m_area.top());
+    }
+}
+
+void ScreenGrabber::markCursor()
+{
+    const QRect picture(QPoint(0, 0), m_area.size());
+    const QRect before = m_cursor->shown ? m_cursor->overlay.rect().intersected(picture) : QRect();
+    const std::uint32_t serialBefore = m_cursor->overlay.serial();
+    m_cursor->shown = m_cursor->overlay.locate(m_area.topLeft());
+    const QRect after = m_cursor->shown ? m_cursor->overlay.rect().intersected(picture) : QRect();
+    if (before == after && m_cursor->overlay.serial() == serialBefore)
+        return;
+    for (const QRect &r : {before, after})
+        if (!r.isEmpty())
+            m_converter->markRows(r.top(), r.bottom() + 1);
+}
+
+bool ScreenGrabber::fetchMarkedRows()
+{
+    xcb_connection_t *c = m_conn->get();
+    const std::uint32_t stride = std::uint32_t(m_area.width()) * 4;
+    std::vector<xcb_shm_get_image_cookie_t> cookies;
+    // Each run of rows lands at its own place in the segment, the requests sent together.
+    for (const auto &[top, bottom] : m_converter->markedSpans())
+        cookies.push_back(xcb_shm_get_image(c, m_conn->root(), std::int16_t(m_area.x()), std::int16_t(m_area.y() + top),
+                                            std::uint16_t(m_area.width()), std::uint16_t(bottom - top), ~0u,
+                                            XCB_IMAGE_FORMAT_Z_PIXMAP, m_shm->seg, std::uint32_t(top) * stride));
+    bool complete = true;
+    for (xcb_shm_get_image_cookie_t cookie : cookies) {
+        xcb_generic_error_t *err = nullptr;
+        auto reply = xreply(xcb_shm_get_image_reply(c, cookie, &err));
+        if (!reply) {
+            std::free(err);
+            complete = false;
+        }
+    }
+    return complete;
 }
 
 bool ScreenGrabber::displayStillThere()
@@ -178,17 +272,19 @@ void ScreenGrabber::run(double fps, VideoHandler onFrame, FailureHandler onFailu
         const std::int64_t due = (now - begin) / period;
         slot = due + 1;
         const double stamp = captureNow();
-        QImage image = grabOnce();
-        if (image.isNull() || now - lastCheck >= std::chrono::seconds(1)) {
+        const PixelBuffer picture = grabOnce();
+        if (picture.isNull() || now - lastCheck >= std::chrono::seconds(1)) {
             lastCheck = now;
             if (!displayStillThere()) {
-                onFailure(captureError(kCaptureDisplayGone,
-                                       QStringLiteral("Display %1 was disconnected").arg(m_display.name)));
+                Error gone = captureError(kCaptureDisplayGone,
+                                          QStringLiteral("Display %1 was disconnected").arg(m_display.name));
+                gone.userText = localized("The recorded screen was disconnected.");
+                onFailure(gone);
                 return;
             }
         }
-        if (!image.isNull())
-            onFrame(VideoFrame{image, stamp});
+        if (!picture.isNull())
+            onFrame(VideoFrame{picture, stamp});
     }
 }
 

@@ -42,7 +42,12 @@ struct TestSources {
     public:
         Video(std::shared_ptr<TestCaptureDevice> owner) : m_owner(std::move(owner)) {}
         ~Video() override { stop(); }
-        MaybeError open() override { return std::nullopt; }
+        MaybeError open() override
+        {
+            if (const int code = m_owner->m_options.openError)
+                return captureError(code, QStringLiteral("%1 cannot be opened").arg(m_owner->m_options.uniqueID));
+            return std::nullopt;
+        }
         QSize frameSize() const override { return m_owner->m_options.size; }
         void start(double, VideoHandler onFrame, FailureHandler onFailure) override
         {
@@ -65,7 +70,7 @@ struct TestSources {
                     }
                     QImage image(size, QImage::Format_RGB32);
                     image.fill(TestCaptureDevice::colorForFrame(n));
-                    onFrame(VideoFrame{image, captureNow()});
+                    onFrame(VideoFrame{PixelBuffer::fromImage(image), captureNow()});
                 }
             });
         }
@@ -140,8 +145,10 @@ TestCaptureDevice::TestCaptureDevice(const Options &options) : m_options(options
 {
     m_descriptor.uniqueID = options.uniqueID;
     m_descriptor.localizedName = options.name;
-    m_descriptor.hasVideo = true;
-    m_descriptor.hasAudio = options.withSound;
+    // A muxed device is neither a picture nor a sound device of its own: it is listed as muxed only.
+    m_descriptor.hasVideo = !options.muxed;
+    m_descriptor.hasAudio = options.withSound && !options.muxed;
+    m_descriptor.muxed = options.muxed;
     m_descriptor.transportType = options.transportType;
     m_descriptor.connected = options.connected;
     m_descriptor.activeFormatSize = options.size;
@@ -159,7 +166,7 @@ std::shared_ptr<TestCaptureDevice> TestCaptureDevice::install(const Options &opt
         auto d = weak.lock();
         return d ? std::make_unique<TestSources::Video>(d) : nullptr;
     };
-    if (options.withSound)
+    if (options.withSound || options.muxed)
         backend.makeSound = [weak]() -> std::unique_ptr<SoundSource> {
             auto d = weak.lock();
             return d ? std::make_unique<TestSources::Sound>(d) : nullptr;
@@ -210,6 +217,46 @@ void TestCaptureDevice::uninstall()
 {
     lose();
     DeviceRegistry::shared().remove(m_options.uniqueID);
+}
+
+std::optional<TestCaptureDevice::Options> TestCaptureDevice::optionsForEntry(const QString &entry)
+{
+    const QString kind = entry.section(QLatin1Char(':'), 0, 0).trimmed();
+    const QString size = entry.section(QLatin1Char(':'), 1);
+    Options o;
+    if (kind == QStringLiteral("camera")) {
+        // the defaults
+    } else if (kind == QStringLiteral("cable")) {
+        o.uniqueID = QStringLiteral("zv-test-cable");
+        o.name = QStringLiteral("Zorvane Test Phone");
+        o.muxed = true;
+        o.withSound = true;
+        o.size = QSize(390, 844);
+    } else {
+        return std::nullopt;
+    }
+    if (!size.isEmpty()) {
+        bool wOk = false, hOk = false;
+        const int w = size.section(QLatin1Char('x'), 0, 0).toInt(&wOk);
+        const int h = size.section(QLatin1Char('x'), 1).toInt(&hOk);
+        // Even sizes the encoder takes, and no larger than a 4K picture.
+        if (!wOk || !hOk || w < 16 || h < 16 || w > 4096 || h > 4096 || (w | h) & 1)
+            return std::nullopt;
+        o.size = QSize(w, h);
+    }
+    return o;
+}
+
+void TestCaptureDevice::installFromEnvironment()
+{
+    static std::vector<std::shared_ptr<TestCaptureDevice>> installed;
+    const QString list = qEnvironmentVariable("ZV_TEST_CAPTURE_DEVICES");
+    for (const QString &entry : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        if (auto o = optionsForEntry(entry))
+            installed.push_back(install(*o));
+        else
+            logFailure("ZV_TEST_CAPTURE_DEVICES", 0, QStringLiteral("unknown entry \"%1\"").arg(entry));
+    }
 }
 
 QColor TestCaptureDevice::colorForFrame(long n)

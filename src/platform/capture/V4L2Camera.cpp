@@ -1,5 +1,7 @@
 #include "platform/capture/V4L2Camera.h"
 
+#include "platform/core/Strings.h"
+
 #include <fcntl.h>
 #include <linux/videodev2.h>
 #include <poll.h>
@@ -122,7 +124,10 @@ V4L2Camera::Probe V4L2Camera::probe(const QString &devnode)
     return p;
 }
 
-V4L2Camera::V4L2Camera(QString devnode, QSize preferred) : m_devnode(std::move(devnode)), m_preferred(preferred) {}
+V4L2Camera::V4L2Camera(QString devnode, QSize preferred, QString name)
+    : m_devnode(std::move(devnode)), m_preferred(preferred), m_name(std::move(name))
+{
+}
 
 V4L2Camera::~V4L2Camera()
 {
@@ -133,8 +138,14 @@ V4L2Camera::~V4L2Camera()
 MaybeError V4L2Camera::open()
 {
     auto fail = [this](const QString &what) {
-        const Error e = captureError(kCaptureDeviceUnavailable,
-                                     QStringLiteral("%1: %2 (%3)").arg(m_devnode, what, QString::fromLocal8Bit(std::strerror(errno))));
+        // The window tells the user how to fix a camera that is not theirs to open or held by another
+        // program; every other failure is just "cannot be opened".
+        const int why = errno;
+        const int code = why == EACCES || why == EPERM ? kCaptureDeviceDenied
+                         : why == EBUSY                ? kCaptureDeviceBusy
+                                                       : kCaptureDeviceUnavailable;
+        Error e = captureError(code, QStringLiteral("%1: %2 (%3)").arg(m_devnode, what, QString::fromLocal8Bit(std::strerror(why))));
+        e.userText = localized("The camera “%1” cannot be used.").arg(m_name.isEmpty() ? m_devnode : m_name);
         closeDevice();
         return e;
     };
@@ -229,9 +240,11 @@ void V4L2Camera::start(double fps, VideoHandler onFrame, FailureHandler onFailur
 void V4L2Camera::run(VideoHandler onFrame, FailureHandler onFailure)
 {
     auto lost = [&](const char *what) {
-        onFailure(captureError(kCaptureDeviceLost, QStringLiteral("%1: %2 (%3)")
+        Error e = captureError(kCaptureDeviceLost, QStringLiteral("%1: %2 (%3)")
                                                        .arg(m_devnode, QString::fromLatin1(what),
-                                                            QString::fromLocal8Bit(std::strerror(errno)))));
+                                                            QString::fromLocal8Bit(std::strerror(errno))));
+        e.userText = localized("The camera “%1” was disconnected.").arg(m_name.isEmpty() ? m_devnode : m_name);
+        onFailure(e);
     };
     for (std::uint32_t i = 0; i < m_buffers.size(); ++i) {
         v4l2_buffer buf{};
@@ -272,7 +285,7 @@ void V4L2Camera::run(VideoHandler onFrame, FailureHandler onFailure)
             QImage image = m_converter->convert(static_cast<const std::uint8_t *>(m_buffers[buf.index].data), used,
                                                 m_pixelFormat, m_size, m_bytesPerLine);
             if (!image.isNull())
-                onFrame(VideoFrame{image, stamp});
+                onFrame(VideoFrame{PixelBuffer::fromImage(image), stamp});
         }
         if (xioctl(m_fd, VIDIOC_QBUF, &buf) != 0) {
             lost("VIDIOC_QBUF");

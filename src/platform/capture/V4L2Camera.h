@@ -26,7 +26,8 @@ public:
     static Probe probe(const QString &devnode);
 
     // preferred: the size to ask for (the nearest the camera offers is taken); empty for its default.
-    V4L2Camera(QString devnode, QSize preferred);
+    // name: the camera as the user knows it, for what its failures tell.
+    V4L2Camera(QString devnode, QSize preferred, QString name = {});
     ~V4L2Camera() override;
 
     MaybeError open() override;
@@ -40,6 +41,7 @@ private:
 
     QString m_devnode;
     QSize m_preferred;
+    QString m_name;
     QSize m_size;
     int m_fd = -1;
     std::uint32_t m_pixelFormat = 0;

@@ -2,12 +2,19 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QPointer>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 
 #include <future>
+#include <mutex>
 #include <unordered_map>
+
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
 
 namespace zv {
 
@@ -99,9 +106,74 @@ bool Dispatch::isMainThread()
     return app && QThread::currentThread() == app->thread();
 }
 
+namespace {
+
+// A task for the main thread travels as a posted event of its own, so that it takes its place in the main
+// thread's event queue among everything else posted there. Qt hands posted events over under its own
+// locks, which ThreadSanitizer cannot see (Qt is not built with it); the hand-off of the task is told to
+// it, so what the poster wrote before posting counts as seen by the task.
+class MainTaskEvent final : public QEvent {
+public:
+    explicit MainTaskEvent(Task task) : QEvent(type()), m_task(std::move(task))
+    {
+#if defined(__SANITIZE_THREAD__)
+        __tsan_release(this);
+#endif
+    }
+    static QEvent::Type type()
+    {
+        static const auto registered = QEvent::Type(QEvent::registerEventType());
+        return registered;
+    }
+    void run()
+    {
+#if defined(__SANITIZE_THREAD__)
+        __tsan_acquire(this);
+#endif
+        m_task();
+    }
+
+private:
+    Task m_task;
+};
+
+class MainTaskReceiver final : public QObject {
+public:
+    bool event(QEvent *event) override
+    {
+        if (event->type() != MainTaskEvent::type())
+            return QObject::event(event);
+        static_cast<MainTaskEvent *>(event)->run();
+        return true;
+    }
+};
+
+// The one receiver of main-thread tasks, on the application's thread; it lives as long as the process.
+// None while there is no application (before it is made and after it is gone).
+QObject *mainTaskReceiver()
+{
+    static std::mutex lock;
+    static QPointer<MainTaskReceiver> receiver;
+    const std::lock_guard<std::mutex> guard(lock);
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return nullptr;
+    QThread *mainThread = app->thread();
+    if (!receiver || receiver->thread() != mainThread) {
+        receiver = new MainTaskReceiver;
+        receiver->moveToThread(mainThread);
+    }
+    return receiver;
+}
+
+} // namespace
+
 void Dispatch::main(Task task)
 {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task), Qt::QueuedConnection);
+    // Without an application there is no main queue left to run the task: it is dropped, as Qt drops
+    // what is posted to it then.
+    if (QObject *receiver = mainTaskReceiver())
+        QCoreApplication::postEvent(receiver, new MainTaskEvent(std::move(task)));
 }
 
 void Dispatch::main(const QObject *context, Task task)
@@ -115,11 +187,26 @@ void Dispatch::mainSync(Task task)
         task();
         return;
     }
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task), Qt::BlockingQueuedConnection);
+    std::promise<void> done;
+    auto finished = done.get_future();
+    main([&] {
+        task();
+        done.set_value();
+    });
+    finished.wait();
 }
 
 void Dispatch::global(Task task)
 {
+#if defined(__SANITIZE_THREAD__)
+    // The pool hands tasks over under Qt's own locks as well (see MainTaskEvent).
+    auto handOff = std::make_shared<char>();
+    task = [handOff, task = std::move(task)] {
+        __tsan_acquire(handOff.get());
+        task();
+    };
+    __tsan_release(handOff.get());
+#endif
     QThreadPool::globalInstance()->start(std::move(task));
 }
 

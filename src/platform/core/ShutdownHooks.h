@@ -1,7 +1,8 @@
 #pragma once
-// Work that must happen however the process ends: a normal quit, SIGTERM/SIGINT/SIGHUP, or an exception
-// that escapes the event loop. The audio routing registers its restore here. Hooks run once, on the main
-// thread, newest first.
+// Work that must happen however the process ends: a normal quit, SIGTERM/SIGINT/SIGHUP, an exception
+// that escapes the event loop, a lost display or a quit that cannot wait. The recording files close here
+// as they stand and the audio routing restores the user's devices. Hooks run once, on the main thread,
+// newest first.
 #include <functional>
 
 namespace zv {

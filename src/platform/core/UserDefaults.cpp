@@ -1,5 +1,8 @@
 #include "platform/core/UserDefaults.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 namespace zv {
@@ -9,10 +12,47 @@ std::mutex g_standardMutex;
 std::unique_ptr<UserDefaults> g_standard;
 } // namespace
 
-UserDefaults::UserDefaults(const QString &path)
-    : m_settings(path.isEmpty() ? std::make_unique<QSettings>(QStringLiteral("Zorvane"), QStringLiteral("Zorvane"))
-                                : std::make_unique<QSettings>(path, QSettings::IniFormat))
+namespace {
+std::unique_ptr<QSettings> openStore(const QString &path)
 {
+    return path.isEmpty() ? std::make_unique<QSettings>(QStringLiteral("Zorvane"), QStringLiteral("Zorvane"))
+                          : std::make_unique<QSettings>(path, QSettings::IniFormat);
+}
+} // namespace
+
+UserDefaults::UserDefaults(const QString &path) : m_settings(openStore(path))
+{
+    // QSettings reads the file on the first access; its status keeps the first error for good, so a store
+    // that could not be read reopens on an empty file once the unreadable one is out of the way.
+    const QString file = m_settings->fileName();
+    m_settings->allKeys();
+    if (m_settings->status() != QSettings::NoError && QFileInfo::exists(file)) {
+        const QString aside = asideName();
+        if (QFile::rename(file, aside)) {
+            m_unreadableCopy = aside;
+            m_settings = openStore(path);
+        }
+    }
+}
+
+QString UserDefaults::asideName() const
+{
+    return m_settings->fileName() + QStringLiteral(".unreadable-") +
+           QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+}
+
+QString UserDefaults::unreadableCopy() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_unreadableCopy;
+}
+
+QString UserDefaults::keepCopyAside()
+{
+    std::lock_guard lock(m_mutex);
+    const QString aside = asideName();
+    QFile::remove(aside);
+    return QFile::copy(m_settings->fileName(), aside) ? aside : QString();
 }
 
 UserDefaults::~UserDefaults() = default;
@@ -68,7 +108,8 @@ bool UserDefaults::synchronize()
 {
     std::lock_guard lock(m_mutex);
     m_settings->sync();
-    return m_settings->status() == QSettings::NoError;
+    // A failed write is an access error; a format error is about what was read, not what was written.
+    return m_settings->status() != QSettings::AccessError;
 }
 
 QString UserDefaults::fileName() const

@@ -30,12 +30,23 @@ public:
     bool synchronize();
     QString fileName() const;
 
+    // A store file that exists but cannot be read (garbled, or not readable) is moved aside when the
+    // store opens, so that writing the store anew loses nothing of it: this answers where it went
+    // ("<file>.unreadable-<date>"), empty when the file was read (or there was none).
+    QString unreadableCopy() const;
+    // Copies the store file aside the same way (a value in it the program cannot use is about to be
+    // replaced) and answers the copy's path; empty when nothing could be copied.
+    QString keepCopyAside();
+
     explicit UserDefaults(const QString &path = {});
     ~UserDefaults();
 
 private:
+    QString asideName() const;
+
     mutable std::mutex m_mutex;
     std::unique_ptr<QSettings> m_settings;
+    QString m_unreadableCopy;
 };
 
 } // namespace zv

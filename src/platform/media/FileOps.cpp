@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,7 +15,26 @@ namespace zv::files {
 namespace {
 Error fileError(const QString &call, const QString &detail)
 {
-    return Error(QStringLiteral("Files"), errno, QStringLiteral("%1: %2").arg(call, detail));
+    const int err = errno;
+    return Error(QStringLiteral("Files"), err, QStringLiteral("%1: %2").arg(call, detail), fileFailureText(err));
+}
+
+
+// The process's umask, read without changing it (umask() itself sets it); 022 when it cannot be read.
+mode_t currentUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(mask);
+            }
+        }
+    }
+    return 022;
 }
 } // namespace
 
@@ -32,6 +53,8 @@ QString uniqueSibling(const QString &path)
     file.setAutoRemove(false);
     if (!file.open())
         return {};
+    // A temporary file starts private (0600); the file it becomes gets what any new file of the user's gets.
+    ::fchmod(file.handle(), 0666 & ~currentUmask());
     return file.fileName();
 }
 

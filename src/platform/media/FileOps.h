@@ -10,7 +10,9 @@ namespace zv::files {
 
 // Whether two paths name the same existing file (symbolic links and "." / ".." resolved).
 bool sameFile(const QString &a, const QString &b);
-// A new, empty file beside `path` with a unique name that keeps `path`'s extension; empty on failure.
+// A new, empty file beside `path` with a unique name that keeps `path`'s extension; empty on failure. It
+// has the permissions of any new file of the user's (read and write as the umask allows), so the file
+// it becomes is not left private to the user.
 QString uniqueSibling(const QString &path);
 // Moves `from` over `to` (replacing `to`); across file systems it copies and then removes `from`.
 MaybeError replace(const QString &from, const QString &to);

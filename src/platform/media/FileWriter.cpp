@@ -2,10 +2,34 @@
 
 #include "platform/media/Remux.h"
 
+#include "platform/core/ShutdownHooks.h"
+
+#include <QDebug>
+
+#include <mutex>
+#include <set>
+
 namespace zv::media {
 namespace {
 Error closedError() { return Error(QStringLiteral("MovieWriter"), AVERROR(EINVAL), QStringLiteral("the writer is finished")); }
+
+// Every writer that exists. Left to the end of the process on purpose: the shutdown hook may run from
+// exit paths after static objects are gone.
+std::mutex g_openMutex;
+std::set<FileWriter *> &openWriters()
+{
+    static auto *writers = new std::set<FileWriter *>;
+    return *writers;
 }
+
+void noteOpen(FileWriter *writer)
+{
+    static std::once_flag hook;
+    std::call_once(hook, [] { ShutdownHooks::add("recording files", [] { FileWriter::closeUnfinished(); }); });
+    std::lock_guard lock(g_openMutex);
+    openWriters().insert(writer);
+}
+} // namespace
 
 std::unique_ptr<FileWriter> FileWriter::create(const QString &path, const FileWriterOptions &options, Error *error)
 {
@@ -31,14 +55,27 @@ std::unique_ptr<FileWriter> FileWriter::create(const QString &path, const FileWr
             *error = *failed;
         return nullptr;
     }
+    noteOpen(writer.get());
     return writer;
 }
 
 FileWriter::~FileWriter()
 {
+    {
+        std::lock_guard lock(g_openMutex);
+        openWriters().erase(this);
+    }
     // An unfinished writer leaves what it wrote: with fragments, a playable file up to the last one.
     std::scoped_lock lock(m_videoMutex, m_soundMutex, m_muxMutex);
     m_file.reset();
+}
+
+void FileWriter::closeUnfinished()
+{
+    // Held throughout, so that no writer is destroyed while it is being closed.
+    std::lock_guard lock(g_openMutex);
+    for (FileWriter *writer : openWriters())
+        writer->complete(false);
 }
 
 MaybeError FileWriter::error() const
@@ -91,7 +128,9 @@ MaybeError FileWriter::appendSound(const void *samples, int frames, SampleFormat
     return result ? fail(*result) : std::nullopt;
 }
 
-MaybeError FileWriter::finish()
+MaybeError FileWriter::finish() { return complete(true); }
+
+MaybeError FileWriter::complete(bool rewrite)
 {
     std::scoped_lock lock(m_videoMutex, m_soundMutex);
     if (m_finishResult)
@@ -108,9 +147,10 @@ MaybeError FileWriter::finish()
         if (!result)
             result = closed;
     }
-    if (!result && m_options.fragmented) {
+    if (!result && m_options.fragmented && rewrite) {
         // Fragments protect the recording while it runs; the finished file gets one ordinary index, which
-        // every player seeks in quickly and which states the length up front.
+        // every player seeks in quickly and which states the length up front. The fragmented file is
+        // complete already: when the rewrite fails (a full disk), it stays and the recording is whole.
         std::vector<RemuxTrack> tracks;
         if (m_video)
             tracks.push_back({m_path, RemuxTrack::Kind::Video});
@@ -118,7 +158,10 @@ MaybeError FileWriter::finish()
             tracks.push_back({m_path, RemuxTrack::Kind::Sound});
         RemuxOptions options;
         options.format = m_options.format;
-        result = remuxTracks(tracks, m_path, options);
+        if (auto failed = remuxTracks(tracks, m_path, options)) {
+            logFailure(*failed);
+            qWarning().noquote() << "the recording" << m_path << "stays in its fragmented layout";
+        }
     }
     if (result)
         fail(*result);

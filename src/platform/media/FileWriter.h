@@ -25,6 +25,9 @@ public:
     MaybeError appendFrame(const PixelBuffer &frame, double seconds, ScaleMode mode);
     MaybeError appendSound(const void *samples, int frames, SampleFormat format, int rate, int channels, double seconds);
     MaybeError finish();
+    // Closes every writer not finished yet as its file stands (the last fragment and the index written,
+    // no rewrite): for a process that ends now. Registered as a shutdown hook with the first writer.
+    static void closeUnfinished();
 
     MaybeError error() const;
     QSize videoSize() const { return m_video ? m_video->size() : QSize(); }
@@ -34,6 +37,8 @@ public:
 private:
     FileWriter() = default;
     MaybeError fail(Error error);
+    // finish(), with or without the rewrite of a fragmented file into the ordinary layout.
+    MaybeError complete(bool rewrite);
     MaybeError mux(AVPacket *packet, AVStream *stream, const AVCodecContext *codec);
 
     QString m_path;

@@ -1,6 +1,8 @@
 #include "platform/media/FrameScaler.h"
 
+#include "platform/media/FramePool.h"
 #include "platform/media/LibAv.h"
+#include "platform/media/YuvConversion.h"
 
 #include <cmath>
 
@@ -12,6 +14,9 @@ bool isYuv(AVPixelFormat format)
     const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(format);
     return desc && !(desc->flags & AV_PIX_FMT_FLAG_RGB) && desc->nb_components >= 3;
 }
+
+// 32-bit blue-green-red in memory order, the layout of screen grabs and of Qt's 32-bit images.
+bool isBgrx(AVPixelFormat format) { return format == AV_PIX_FMT_BGRA || format == AV_PIX_FMT_BGR0; }
 
 bool hasSubsampledChroma(AVPixelFormat format)
 {
@@ -60,6 +65,16 @@ void fillBlack(uint8_t *const data[4], const int stride[4], int width, int heigh
 
 } // namespace
 
+SourceColours sourceColoursOf(const AVFrame *frame)
+{
+    if (!isYuv(AVPixelFormat(frame->format)))
+        return {SWS_CS_ITU601, 1};
+    const AVPixelFormat format = AVPixelFormat(frame->format);
+    const bool fullByFormat = format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P;
+    return {frame->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_ITU601,
+            frame->color_range == AVCOL_RANGE_JPEG || fullByFormat ? 1 : 0};
+}
+
 FrameScaler::~FrameScaler() { sws_freeContext(m_context); }
 
 QRect FrameScaler::fitRect(QSize picture, QSize frame, bool evenAligned)
@@ -92,21 +107,27 @@ PixelBuffer FrameScaler::black(int width, int height, AVPixelFormat format)
 }
 
 PixelBuffer FrameScaler::scale(const PixelBuffer &source, int width, int height, AVPixelFormat format,
-                               ScaleMode mode)
+                               ScaleMode mode, FramePool *pool)
 {
-    PixelBuffer out = PixelBuffer::allocate(width, height, format);
+    PixelBuffer out = pool ? pool->get(width, height, format) : PixelBuffer::allocate(width, height, format);
     if (out.isNull())
         return out;
     AVFrame *f = out.mutableFrame();
     if (!scaleInto(source, f->data, f->linesize, width, height, format, mode))
         return {};
-    if (isYuv(format)) {
+    if (isYuv(format))
+        tagMovieColours(out);
+    return out;
+}
+
+void FrameScaler::tagMovieColours(PixelBuffer &buffer)
+{
+    if (AVFrame *f = buffer.mutableFrame()) {
         f->colorspace = AVCOL_SPC_BT709;
         f->color_primaries = AVCOL_PRI_BT709;
         f->color_trc = AVCOL_TRC_BT709;
         f->color_range = AVCOL_RANGE_MPEG;
     }
-    return out;
 }
 
 bool FrameScaler::scaleInto(const PixelBuffer &source, uint8_t *const data[4], const int stride[4], int width,
@@ -122,6 +143,12 @@ bool FrameScaler::scaleInto(const PixelBuffer &source, uint8_t *const data[4], c
 
     const AVFrame *src = source.frame();
     const AVPixelFormat srcFormat = source.format();
+    if (target.size() == source.size() && format == AV_PIX_FMT_YUV420P && isBgrx(srcFormat)) {
+        uint8_t *planes[4];
+        offsetPlanes(format, data, stride, target.x(), target.y(), planes);
+        bgrxRowsToYuv420(src->data[0], src->linesize[0], src->width, src->height, 0, src->height, planes, stride);
+        return true;
+    }
     SwsContext *context = sws_getCachedContext(m_context, src->width, src->height, srcFormat, target.width(),
                                                target.height(), format, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!context)
@@ -131,9 +158,9 @@ bool FrameScaler::scaleInto(const PixelBuffer &source, uint8_t *const data[4], c
     m_context = context;
 
     // Our movies are tagged BT.709; decoded frames say what they are, and untagged YUV is BT.601.
-    const bool srcYuv = isYuv(srcFormat);
-    const int srcSpace = srcYuv ? (src->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_ITU601) : SWS_CS_ITU601;
-    const int srcFull = srcYuv ? (src->color_range == AVCOL_RANGE_JPEG ? 1 : 0) : 1;
+    const SourceColours colours = sourceColoursOf(src);
+    const int srcSpace = colours.swsColourSpace;
+    const int srcFull = colours.fullRange;
     const int dstSpace = isYuv(format) ? SWS_CS_ITU709 : SWS_CS_ITU601;
     const int dstFull = isYuv(format) ? 0 : 1;
     const int key[4] = {srcSpace, srcFull, dstSpace, dstFull};

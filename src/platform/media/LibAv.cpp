@@ -13,11 +13,13 @@ Error avError(const char *domain, const char *call, int status)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(status, text, sizeof text);
+    // FFmpeg hands the system's errno values on negated (a full disk at a write is AVERROR(ENOSPC)).
     return Error(QString::fromLatin1(domain), status,
-                 QStringLiteral("%1: %2").arg(QString::fromLatin1(call), QString::fromUtf8(text)));
+                 QStringLiteral("%1: %2").arg(QString::fromLatin1(call), QString::fromUtf8(text)),
+                 status < 0 ? fileFailureText(-status) : QString());
 }
 
-InputPtr openInput(const QString &path, Error *error)
+InputPtr openInput(const QString &path, Error *error, Probe probe)
 {
     AVFormatContext *raw = nullptr;
     const QByteArray name = path.toUtf8();
@@ -30,6 +32,8 @@ InputPtr openInput(const QString &path, Error *error)
         return nullptr;
     }
     InputPtr input(raw);
+    if (probe == Probe::Headers)
+        return input;
     status = avformat_find_stream_info(input.get(), nullptr);
     if (status < 0) {
         if (error)

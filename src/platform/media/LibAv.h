@@ -35,7 +35,11 @@ using SwsPtr = std::unique_ptr<SwsContext, SwsDeleter>;
 
 // "call: text of status" as an Error of the given layer.
 Error avError(const char *domain, const char *call, int status);
+// How much opening a file for reading learns of its streams: Decode also reads and decodes its first
+// packets (libavformat's stream probing; what a decoder or a description of the file needs), Headers
+// takes what the container's headers say, which is all that copying packets needs, without a decoder.
+enum class Probe { Decode, Headers };
 // Opens a file for reading and finds its streams; the error names the path.
-InputPtr openInput(const QString &path, Error *error);
+InputPtr openInput(const QString &path, Error *error, Probe probe = Probe::Decode);
 
 } // namespace zv::media

@@ -5,7 +5,9 @@
 // File layout. While recording, the file is fragmented MP4: a fragment is written and handed to the
 // kernel at every key frame, so a crash, a SIGKILL or a power cut leaves a file that plays up to the last
 // complete fragment. finish() turns it into an ordinary MP4 (one index at the end) by copying its
-// packets into a new file beside it that then replaces it; a failure there leaves the fragmented file.
+// packets into a new file beside it that then replaces it; when that copy fails (a full disk), the
+// fragmented file, complete by then, stays as the recording and finish() succeeds. A process that ends
+// with writers still open closes them as their files stand (a shutdown hook; FileWriter::closeUnfinished).
 // `fragmented = false` writes the ordinary layout from the start (exports, where a half file is useless).
 //
 // Frames. Every frame is scaled to the codec size (the asked size rounded down to even sides, as H.264

@@ -3,6 +3,8 @@
 #include "platform/media/FrameScaler.h"
 #include "platform/media/LibAv.h"
 
+#include <atomic>
+
 namespace zv {
 namespace {
 
@@ -102,10 +104,39 @@ int PixelBuffer::width() const { return m_frame ? m_frame->width : 0; }
 int PixelBuffer::height() const { return m_frame ? m_frame->height : 0; }
 AVPixelFormat PixelBuffer::format() const { return m_frame ? AVPixelFormat(m_frame->format) : AV_PIX_FMT_NONE; }
 
+bool PixelBuffer::isSoleOwner() const
+{
+    if (!m_frame || m_frame.use_count() != 1)
+        return false;
+    for (AVBufferRef *buf : m_frame->buf)
+        if (buf && !av_buffer_is_writable(buf))
+            return false;
+    // The last other holder let go with a release; its reads come before our writes.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return true;
+}
+
+std::size_t PixelBuffer::byteSize() const
+{
+    std::size_t bytes = 0;
+    if (m_frame)
+        for (const AVBufferRef *buf : m_frame->buf)
+            if (buf)
+                bytes += buf->size;
+    return bytes;
+}
+
 QImage PixelBuffer::toImage() const
 {
     if (isNull())
         return {};
+    if (format() == formatOfImage(QImage::Format_ARGB32) || format() == formatOfImage(QImage::Format_RGB32)) {
+        const QImage::Format layout = format() == formatOfImage(QImage::Format_ARGB32) ? QImage::Format_ARGB32
+                                                                                        : QImage::Format_RGB32;
+        auto *keeper = new std::shared_ptr<AVFrame>(m_frame);
+        return QImage(static_cast<const uchar *>(m_frame->data[0]), width(), height(), m_frame->linesize[0], layout,
+                      [](void *opaque) { delete static_cast<std::shared_ptr<AVFrame> *>(opaque); }, keeper);
+    }
     QImage image(width(), height(), QImage::Format_ARGB32);
     FrameScaler scaler;
     uint8_t *data[4] = {image.bits(), nullptr, nullptr, nullptr};

@@ -42,10 +42,19 @@ public:
     QSize size() const { return QSize(width(), height()); }
     AVPixelFormat format() const;
     const AVFrame *frame() const { return m_frame.get(); }
-    // Writable access, only while the buffer has not been handed on (after allocate()).
+    // Writable access, only while the buffer has not been handed on (after allocate()), or again once
+    // isSoleOwner() says that nobody else holds the pixels.
     AVFrame *mutableFrame() { return m_frame.get(); }
+    // Whether this object is the last holder of the pixels: no copy of it and no other FFmpeg frame
+    // refers to them any more (an encoder that was handed them has let go). A pool of buffers reuses
+    // only those.
+    bool isSoleOwner() const;
+    // Bytes of pixel memory held (0 for a null buffer).
+    std::size_t byteSize() const;
 
-    // The picture as an ARGB32 image (a copy); a null image for a null buffer.
+    // The picture as an image of its own (a null image for a null buffer): 32-bit BGRA and BGRX pixels
+    // are shared without a copy, read-only (drawing into the image copies it first); other formats are
+    // converted to ARGB32.
     QImage toImage() const;
 
 private:

@@ -110,7 +110,11 @@ MaybeError remuxTracks(const std::vector<RemuxTrack> &tracks, const QString &out
     for (size_t i = 0; i < tracks.size(); ++i) {
         Error error;
         Source &s = sources[i];
-        s.input = media::openInput(tracks[i].path, &error);
+        // Packets are copied as they are. For a picture the container's headers say all the new file
+        // needs, and probing would decode a frame (its time and memory); a sound's probing is cheap and
+        // gives the muxer the codec's frame size, which the headers leave out.
+        s.input = media::openInput(tracks[i].path, &error,
+                                   tracks[i].kind == RemuxTrack::Kind::Video ? media::Probe::Headers : media::Probe::Decode);
         if (!s.input)
             return error;
         const AVMediaType type = tracks[i].kind == RemuxTrack::Kind::Video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO;

@@ -26,16 +26,18 @@ void Mp4Export::start(const Mp4ExportRequest &request, Progress progress, End en
         end(path, error);
     };
     if (request.targetPath.isEmpty()) {
-        finish({}, Error(QStringLiteral("Mp4Export"), 1, localized("No file was chosen for the export.")));
+        const QString text = localized("No file was chosen for the export.");
+        finish({}, Error(QStringLiteral("Mp4Export"), 1, text, text));
         return;
     }
     const bool started = AVCombiner::compressVideoPath(
         request.videoPath, request.soundPath, request.targetPath, request.videoSize, exportFps(request.fps),
         request.compress, std::move(progress), [finish](const QString &path, const MaybeError &error) { finish(path, error); });
-    if (!started)
-        finish(request.targetPath, Error(QStringLiteral("Mp4Export"), 1,
-                                         localized("The recording could not be exported to %@.")
-                                             .replace(QStringLiteral("%@"), QFileInfo(request.targetPath).fileName())));
+    if (!started) {
+        const QString text = localized("The recording could not be exported to %@.")
+                                 .replace(QStringLiteral("%@"), QFileInfo(request.targetPath).fileName());
+        finish(request.targetPath, Error(QStringLiteral("Mp4Export"), 1, text, text));
+    }
 }
 
 } // namespace zv

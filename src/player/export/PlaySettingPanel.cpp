@@ -5,6 +5,7 @@
 #include "player/FileReveal.h"
 #include "player/PlayWindow.h"
 #include "player/export/Mp4Export.h"
+#include "player/gif/GifEstimate.h"
 #include "player/gif/GifExport.h"
 #include "player/gif/GifSizes.h"
 #include "player/gif/VideoDecoder.h"
@@ -86,9 +87,9 @@ PlaySettingPanel *PlaySettingPanel::attach(PlayWindow *window) { return new Play
 
 PlaySettingPanel *PlaySettingPanel::of(const PlayWindow *window) { return window->findChild<PlaySettingPanel *>(); }
 
-PlaySettingPanel::PlaySettingPanel(PlayWindow *window) : QObject(window), m_window(window)
+PlaySettingPanel::PlaySettingPanel(PlayWindow *window) : QObject(window), m_window(window), m_bar(window->settingCV())
 {
-    QWidget *bar = window->settingCV();
+    QWidget *bar = m_bar;
     // Black at half opacity with rounded corners, under everything else in the bar.
     m_settingBG = new QWidget(bar);
     m_settingBG->setAttribute(Qt::WA_StyledBackground);
@@ -157,6 +158,12 @@ PlaySettingPanel::PlaySettingPanel(PlayWindow *window) : QObject(window), m_wind
     m_sizeAlertLbl->setGeometry(220, 10, 200, 22);
 }
 
+PlaySettingPanel::~PlaySettingPanel()
+{
+    m_bar->removeEventFilter(this);
+    m_window->removeEventFilter(this);
+}
+
 bool PlaySettingPanel::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window && m_converting) {
@@ -170,7 +177,7 @@ bool PlaySettingPanel::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    if (watched == m_window->settingCV() && event->type() == QEvent::Resize)
+    if (watched == m_bar && event->type() == QEvent::Resize)
         layoutBar();
     return QObject::eventFilter(watched, event);
 }
@@ -306,9 +313,24 @@ QSize PlaySettingPanel::chosenGifSize() const
 
 void PlaySettingPanel::updateGIFSize()
 {
-    const float duration = VideoDecoder::decoderWithVideoPath(m_window->fileURL())->duration();
-    m_sizeAlertLbl->setText(gif::estimateText(gif::frameCount(duration), chosenGifSize()));
     m_sizeAlertLbl->move(m_customCV->isVisibleTo(m_qualityCV) ? 330 : 220, m_sizeAlertLbl->y());
+    const QSize size = chosenGifSize();
+    if (const auto known = m_estimates.constFind(size); known != m_estimates.cend()) {
+        m_sizeAlertLbl->setText(known.value() < 0 ? QString() : gif::estimateText(known.value()));
+        return;
+    }
+    // A few frames are made at this size to learn it; the latest size asked for is the one shown.
+    m_sizeAlertLbl->setText(localized("Estimating the size..."));
+    const quint64 asked = ++m_estimateAsked;
+    const float duration = VideoDecoder::decoderWithVideoPath(m_window->fileURL())->duration();
+    gif::GifEstimate::start(m_window->fileURL(), size, gif::frameCount(duration),
+                            [self = QPointer(this), size, asked](std::int64_t bytes) {
+                                if (!self)
+                                    return;
+                                self->m_estimates.insert(size, bytes);
+                                if (asked == self->m_estimateAsked)
+                                    self->updateGIFSize();
+                            });
 }
 
 void PlaySettingPanel::qualityAction()
@@ -413,24 +435,24 @@ void PlaySettingPanel::processWithGIFUrl(const QString &path)
 void PlaySettingPanel::beginProgress(const QString &title)
 {
     ExportProgressPanel *panel = ExportProgressPanel::panel();
-    panel->setParent(m_window, Qt::Sheet);
-    panel->setWindowModality(Qt::WindowModal);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setTitleString(title);
     m_panel = panel;
-    panel->show();
+    panel->beginSheetModalForWindow(m_window);
 }
 
 void PlaySettingPanel::finishExport(const QString &path, const MaybeError &error, double revealDelay)
 {
     if (m_panel) {
-        m_panel->hide();
+        m_panel->endSheet();
         m_panel->close();
     }
     if (error) {
         logFailure(*error);
         emit exportFailed(*error);
-        auto *box = new QMessageBox(QMessageBox::Warning, localized("Export failed"), error->message, QMessageBox::Ok, m_window);
+        const QString text = error->userText.isEmpty() ? localized("The exported file could not be written.")
+                                                       : error->userText;
+        auto *box = new QMessageBox(QMessageBox::Warning, localized("Export failed"), text, QMessageBox::Ok, m_window);
         box->setWindowModality(Qt::WindowModal);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();

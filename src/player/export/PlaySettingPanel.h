@@ -12,6 +12,7 @@
 #include "player/PlayVolume.h"
 #include "ui/alerts/ExportProgressPanel.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -40,6 +41,7 @@ public:
     static void setSaveChooser(SaveChooser chooser);
 
     static PlaySettingPanel *attach(PlayWindow *window);
+    ~PlaySettingPanel() override;
     static PlaySettingPanel *of(const PlayWindow *window);
 
     // Sound: the state flips the mute button's state and image (and the engine's mute flag).
@@ -102,6 +104,7 @@ private:
     void applyVolume();
 
     PlayWindow *m_window;
+    QWidget *m_bar; // the window's settingCV, whose resizes lay the bar out
     PlayVolume m_volume;
     QWidget *m_settingBG = nullptr;
     ProgressView *m_volumePV = nullptr;
@@ -119,6 +122,8 @@ private:
     QLabel *m_sizeAlertLbl = nullptr;
     QPointer<ExportProgressPanel> m_panel;
     QSize m_filledFor;
+    QHash<QSize, std::int64_t> m_estimates; // bytes of a GIF of the movie at each size asked for (-1: none)
+    quint64 m_estimateAsked = 0;
     bool m_converting = false;
 };
 

@@ -1,6 +1,7 @@
 #include "player/gif/GifConversion.h"
 
 #include "platform/core/Strings.h"
+#include "platform/media/FileOps.h"
 #include "platform/media/LibAv.h"
 
 extern "C" {
@@ -12,7 +13,6 @@ extern "C" {
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <cmath>
 #include <deque>
@@ -28,7 +28,8 @@ namespace {
 constexpr AVRational kCentiseconds{1, 100};
 const char *const kGraph = "split[a][b];[a]palettegen=stats_mode=single:reserve_transparent=0[p];[b][p]paletteuse=new=1";
 
-Error gifError(const QString &message) { return Error(QStringLiteral("GifConversion"), 1, message); }
+// These failures are told in the user's words as they are.
+Error gifError(const QString &message) { return Error(QStringLiteral("GifConversion"), 1, message, message); }
 } // namespace
 
 struct GifConversion::Destination {
@@ -221,15 +222,11 @@ MaybeError GifConversion::setGifURL(const QString &path)
         return m_error;
     }
     auto destination = std::make_unique<Destination>();
-    {
-        QTemporaryFile temp(QFileInfo(path).absolutePath() + QStringLiteral("/.") + QFileInfo(path).fileName()
-                            + QStringLiteral(".XXXXXX"));
-        temp.setAutoRemove(false);
-        if (!temp.open()) {
-            fail(gifError(localized("Cannot write into %1: %2").arg(QFileInfo(path).absolutePath(), temp.errorString())));
-            return m_error;
-        }
-        destination->tempPath = temp.fileName();
+    destination->tempPath = files::uniqueSibling(path);
+    if (destination->tempPath.isEmpty()) {
+        fail(gifError(localized("Cannot write into %1: %2").arg(QFileInfo(path).absolutePath(),
+                                                                 QString::fromLocal8Bit(std::strerror(errno)))));
+        return m_error;
     }
     const QByteArray local = QFile::encodeName(destination->tempPath);
     int status = avformat_alloc_output_context2(&destination->output, nullptr, "gif", local.constData());

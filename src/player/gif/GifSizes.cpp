@@ -52,18 +52,9 @@ std::vector<double> frameTimes(float duration)
     return times;
 }
 
-QString estimateText(uint64_t frames, QSize size)
+QString estimateText(std::int64_t bytes)
 {
-    const double w = size.width(), h = size.height();
-    const double m = std::min(w, h);
-    float factor;
-    if (m <= 100)
-        factor = 0.06f;
-    else if (m >= 1080)
-        factor = 0.018f;
-    else
-        factor = float(((m - 100) / -980 + 1) * 0.072 + 0.038);
-    const auto kb = int64_t(double(frames) * (w * (h / 1024) * 3) * double(factor));
+    const std::int64_t kb = std::max<std::int64_t>(1, (bytes + 1023) / 1024);
     QString text;
     if (kb <= 1024)
         text = QString::asprintf("%.0fKB", double(kb));

@@ -22,7 +22,8 @@ QSize chosenSize(const QString &title, QSize custom, QSize presentation);
 uint64_t frameCount(float duration);
 // t_i = min(i / 11, duration) for i = 0 ... N - 1.
 std::vector<double> frameTimes(float duration);
-// "About 12MB" for N frames of w × h.
-QString estimateText(uint64_t frames, QSize size);
+// The size estimate as the export's accessory shows it: "About 12MB" (KB up to 1024 KB, MB up to 1024 MB,
+// GB with one decimal above), from the bytes GifEstimate found.
+QString estimateText(std::int64_t bytes);
 
 } // namespace zv::gif

@@ -1,6 +1,7 @@
 #include "player/gif/VideoDecoder.h"
 
 #include "engine/QNGCD.h"
+#include "platform/media/FrameScaler.h"
 #include "platform/media/LibAv.h"
 
 extern "C" {
@@ -124,6 +125,11 @@ struct VideoDecoder::Generator {
                                           SWS_LANCZOS | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
         if (!scaler)
             return {};
+        // The movie's own matrix (BT.709 for the program's recordings): read with BT.601, their reds turn
+        // orange and their greens yellow.
+        const SourceColours colours = sourceColoursOf(frame);
+        sws_setColorspaceDetails(scaler.get(), sws_getCoefficients(colours.swsColourSpace), colours.fullRange,
+                                 sws_getCoefficients(SWS_CS_ITU601), 1, 0, 1 << 16, 1 << 16);
         QImage image(out, QImage::Format_RGB32);
         uint8_t *data[4] = {image.bits(), nullptr, nullptr, nullptr};
         const int stride[4] = {int(image.bytesPerLine()), 0, 0, 0};

@@ -18,10 +18,13 @@
 //    is shown, false when a later seek or a close superseded it. Never inline.
 //  - reachedEnd() is sent when playback runs out: forward past the last frame or backward to the first.
 //    The engine is then paused (rate() 0) at that end.
+//  - endedEarly(at, stated) comes first when forward playback ran out of pictures well before the length
+//    the file states (a recording cut short): duration() answers `at`, the real end, from then on.
 //  - timeJumped() after every seek that completed (the time moved without playing).
 //  - The periodic observer runs every `interval` seconds of wall time while playing, and once after each
 //    seek and rate change, until removed.
-//  - setVolume(v) sets the level of the sound that plays (the movie's own or the separate file), 0 to 1;
+//  - setVolume(v) sets the level of the sound that plays (the movie's own or the separate file), 0 to 1,
+//    as its amplitude (0.5 plays at -6 dB);
 //    setMuted(true) silences it and keeps that level. Both hold across seeks, rate changes and the end,
 //    and may be set before the movie is loaded; volume() and isMuted() answer what is in force.
 //  - frameChanged() says a new picture is ready in currentFrame(), drawn letterboxed at the size the view
@@ -76,6 +79,7 @@ public:
 
 signals:
     void reachedEnd();
+    void endedEarly(double atSeconds, double statedSeconds);
     void timeJumped();
     void failed(const zv::Error &error);
     void frameChanged();

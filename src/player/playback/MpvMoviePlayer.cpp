@@ -28,6 +28,10 @@ const char *const kOptions[][2] = {
     {"resume-playback", "no"}, {"save-position-on-quit", "no"},
 };
 
+// An end of the pictures this much before the stated length is a file cut short, not a rounding of the
+// last frame's time.
+constexpr double kEarlyEnd = 0.5;
+
 Error mpvError(int status, const QString &what)
 {
     return Error(QStringLiteral("mpv"), status, what + QStringLiteral(": ") + QString::fromUtf8(mpv_error_string(status)));
@@ -191,7 +195,8 @@ void MpvMoviePlayer::setRate(double rate)
             if (m_loaded) {
                 const double at = !m_seeks.empty() ? m_seeks.back().seconds : currentTime();
                 if (std::isfinite(at)) {
-                    const QByteArray target = QByteArray::number(at, 'f', 6);
+                    // Never below 0: mpv takes a negative absolute time from the end of the file.
+                    const QByteArray target = QByteArray::number(std::max(0.0, at), 'f', 6);
                     const char *command[] = {"seek", target.constData(), "absolute+exact", nullptr};
                     mpv_command(m_mpv, command);
                 }
@@ -209,8 +214,11 @@ void MpvMoviePlayer::setVolume(float volume)
 {
     if (!m_mpv)
         return;
-    // mpv's level is in percent; one core plays whichever sound track is selected, the separate file too.
-    setDouble("volume", std::isfinite(volume) ? std::clamp(double(volume), 0.0, 1.0) * 100 : 0.0);
+    // mpv's "volume" is a percentage on a cubic scale (the gain is (volume / 100)^3, so 50 % plays at
+    // -18 dB); the level here is the amplitude itself, so mpv gets its cube root. One core plays
+    // whichever sound track is selected, the separate file too.
+    const double level = std::isfinite(volume) ? std::clamp(double(volume), 0.0, 1.0) : 0.0;
+    setDouble("volume", std::cbrt(level) * 100);
 }
 
 float MpvMoviePlayer::volume() const
@@ -218,7 +226,7 @@ float MpvMoviePlayer::volume() const
     double percent = 0;
     if (!m_mpv || mpv_get_property(m_mpv, "volume", MPV_FORMAT_DOUBLE, &percent) < 0)
         return 0;
-    return float(percent / 100);
+    return float(std::pow(percent / 100, 3));
 }
 
 void MpvMoviePlayer::setMuted(bool muted)
@@ -238,7 +246,8 @@ double MpvMoviePlayer::currentTime() const
     double seconds = std::nan("");
     if (!m_mpv || !m_loaded || mpv_get_property(m_mpv, "time-pos", MPV_FORMAT_DOUBLE, &seconds) < 0)
         return std::nan("");
-    return seconds;
+    // Played backward to the start with sound, mpv stops a few hundredths of a second before 0.
+    return std::max(0.0, seconds);
 }
 
 double MpvMoviePlayer::soundTime() const
@@ -434,14 +443,23 @@ void MpvMoviePlayer::handleEvent(const mpv_event &event)
         if (name == "eof-reached" && property->format == MPV_FORMAT_FLAG) {
             if (*static_cast<int *>(property->data) && m_rate != 0) {
                 // mpv (keep-open) holds the last picture paused; playing on asks for a new start.
+                const bool forward = m_rate > 0;
                 m_rate = 0;
                 setFlag("pause", true);
                 updateObserverTimer();
+                const double at = currentTime();
+                if (forward && std::isfinite(at) && std::isfinite(m_duration) && at < m_duration - kEarlyEnd) {
+                    // The file says it is longer than its pictures: from now on it is as long as they are.
+                    const double stated = m_duration;
+                    m_duration = at;
+                    m_durationCut = true;
+                    emit endedEarly(at, stated);
+                }
                 emit reachedEnd();
             }
         } else if (name == "duration" && property->format == MPV_FORMAT_DOUBLE) {
             const double seconds = *static_cast<double *>(property->data);
-            if (std::isfinite(seconds) && seconds > 0)
+            if (std::isfinite(seconds) && seconds > 0 && !m_durationCut)
                 m_duration = seconds;
         }
         break;

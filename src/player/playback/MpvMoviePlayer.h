@@ -38,7 +38,7 @@ public:
     double duration() const override { return m_duration; }
     QSize videoSize() const override { return m_videoSize; }
     void setVolume(float volume) override;
-    // Read back from mpv's "volume" (0...100) and "mute" properties.
+    // Read back from mpv's "volume" (0...100 on its cubic scale) and "mute" properties.
     float volume() const override;
     void setMuted(bool muted) override;
     bool isMuted() const override;
@@ -86,6 +86,7 @@ private:
     bool m_backward = false;
     double m_rate = 0;
     double m_duration = std::nan("");
+    bool m_durationCut = false; // the pictures ended before the stated length: m_duration is their end
     QSize m_videoSize;
     QSize m_outputSize;
     QImage m_frame;

@@ -168,7 +168,7 @@ void ScreenRecordFlow::readyStep(const std::shared_ptr<Run> &run, bool ok)
 QString ScreenRecordFlow::countdownHint() const
 {
     if (!m_view.canShowControlWindow())
-        return localized("Click the upper icon to stop recording");
+        return localized("Click the icon in the tray to stop recording");
     if (m_recordDuration > 0)
         return localized("Get Ready to schedule recording...");
     return localized("Get Ready to Record...");

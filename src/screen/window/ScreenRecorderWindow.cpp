@@ -956,7 +956,9 @@ void ScreenRecorderWindow::showRecordingFailure(const Error &error, const QStrin
         w->setFlag(Qt::WindowTransparentForInput, false);
     show();
     ErrorAlertView *card = ErrorAlertView::view();
-    card->setAlertTitle(localized("The recording stopped: %1").arg(error.message));
+    // What happened in plain words; the library's own text went to the log where the error arose.
+    card->setAlertTitle(error.userText.isEmpty() ? localized("The recording stopped.")
+                                                 : localized("The recording stopped: %1").arg(error.userText));
     card->setFileURL(QUrl::fromLocalFile(video));
     card->setHander([this, choice = std::move(choice)](int action) {
         if (action == 0) {

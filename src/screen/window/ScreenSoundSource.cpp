@@ -35,7 +35,7 @@ MenuItems screenSoundMenuItems(const ScreenSoundState &state)
     const QString title = localized("Audio Sources") + QStringLiteral(" (%1)");
     if (state.plugKey) {
         const QString suffix =
-            state.hasLoopback ? QString() : QStringLiteral("(%1)").arg(localized("Need to download plug-ins"));
+            state.hasLoopback ? QString() : QStringLiteral(" (%1)").arg(localized("needs setup"));
         MenuItems rows;
         for (int i = 0; i < 3; ++i)
             rows.push_back(itemForTitle(localized(kAutomaticRows[i]) + suffix, state.recordType == i + 1));

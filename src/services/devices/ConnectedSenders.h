@@ -7,8 +7,9 @@
 //  - connectClients() lists the open senders in the order their control connections were accepted, each
 //    a RecordDevice of Type::Air whose identity names that one connection for its whole life and is never
 //    given to a later one; its name is the name the sender announced, empty until then.
-//  - A sender is listed from the moment its connection is accepted. When the connection ends it is taken
-//    out of the list first, and only then reported to the delegate as gone.
+//  - A sender is listed once it has paired and its session has its key (a connection that has not, is not
+//    offered to the user). When the connection ends it is taken out of the list first, and only then
+//    reported to the delegate as gone.
 //  - didConnectToClient is reported once the sender's session is connected (it is listed by then).
 //  - Everything happens on the main thread; the delegate is called there, synchronously.
 #include "services/contracts/RecordDevice.h"

@@ -1,17 +1,20 @@
 #include "services/settings/FolderDisplayText.h"
 
-#include <QStringList>
+#include <QDir>
 
 namespace zv {
 
-QString folderDisplayText(const QString &folder, const QString &baseFolder)
+QString folderDisplayText(const QString &folder, const QString &homeFolder)
 {
-    const bool under = folder == baseFolder || folder.startsWith(baseFolder + QLatin1Char('/'));
-    const QStringList pieces = baseFolder.split(QLatin1Char('/'));
-    const qsizetype parentLength = baseFolder.lastIndexOf(QLatin1Char('/'));
-    if (!under || pieces.size() < 3 || parentLength < 0)
-        return folder;
-    return QStringLiteral("%1/%2%3").arg(pieces[1], pieces[2], folder.mid(parentLength));
+    const QString path = QDir::cleanPath(folder);
+    const QString home = QDir::cleanPath(homeFolder);
+    if (home.isEmpty() || home == QStringLiteral("/"))
+        return path;
+    if (path == home)
+        return QStringLiteral("~");
+    if (path.startsWith(home + QLatin1Char('/')))
+        return QStringLiteral("~") + path.mid(home.size());
+    return path;
 }
 
 } // namespace zv

@@ -1,13 +1,12 @@
 #pragma once
-// How the General pane shows a save folder. A folder at or below the base folder of recordings is shown
-// short: the base folder's first two folder names, then the folder's path from the base folder's own
-// name on ("/home/demo/Videos/Zorvane/Video" with base "/home/demo/Videos/Zorvane" shows as
-// "home/demo/Zorvane/Video"). Any other folder shows its full path; so does a path that only contains
-// the base folder somewhere inside it, which a plain substring test would cut in the wrong place.
+// How the General pane shows a save folder: as the path it is, with the user's home folder written "~"
+// ("/home/demo/Videos/Zorvane/Video" shows as "~/Videos/Zorvane/Video"). A folder outside the home
+// folder shows its full path; so does one whose path only begins with the home folder's name
+// ("/home/demo2/x" is not in "/home/demo").
 #include <QString>
 
 namespace zv {
 
-QString folderDisplayText(const QString &folder, const QString &baseFolder);
+QString folderDisplayText(const QString &folder, const QString &homeFolder);
 
 } // namespace zv

@@ -6,6 +6,7 @@
 #include "engine/GeneralSettings.h"
 #include "platform/core/Strings.h"
 #include "ui/NSColor+HexString.h"
+#include "ui/alerts/AlertWindow.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -35,7 +36,7 @@ QPushButton *smallButton(QWidget *parent, const QString &glyph)
 {
     auto *b = new QPushButton(glyph, parent);
     b->setFocusPolicy(Qt::NoFocus);
-    b->setStyleSheet(QStringLiteral("QPushButton { color: rgba(255,255,255,0.6); background: transparent; border: none; }"));
+    b->setStyleSheet(QStringLiteral("QPushButton { color: rgba(255,255,255,0.87); background: transparent; border: none; }"));
     return b;
 }
 
@@ -182,8 +183,19 @@ bool GeneralSettingWindow::keyPress(QKeyEvent *event)
         return false;
     const KeyPress press{event->key(), event->modifiers(), event->nativeVirtualKey()};
     if (event->type() == QEvent::KeyPress && !event->isAutoRepeat()) {
-        if (const auto cuts = shortcutForKeyPress(press); cuts && m_shortcuts.capture(*cuts))
-            showShortCuts();
+        if (const auto cuts = shortcutForKeyPress(press)) {
+            const QString refusal = m_shortcuts.refusalText(*cuts);
+            const auto edited = m_shortcuts.editedAction();
+            if (m_shortcuts.capture(*cuts)) {
+                showShortCuts();
+            } else if (!refusal.isEmpty()) {
+                // Said where the user looks: under the field being edited.
+                AlertWindow *bubble = AlertWindow::window();
+                bubble->setAlertString(refusal);
+                bubble->setHander([] {});
+                bubble->showForView(edited == ShortcutsPaneModel::Pause ? pauseBtn : stopBtn);
+            }
+        }
     }
     // While an edit is on every key press belongs to the capture: it neither reaches the focused widget
     // nor triggers a menu shortcut of the program.

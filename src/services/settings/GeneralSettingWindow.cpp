@@ -6,11 +6,13 @@
 #include "engine/GeneralSettings.h"
 #include "platform/core/Strings.h"
 #include "ui/NSColor+HexString.h"
+#include "ui/base/WindowPlacement.h"
 #include "ui/menus/PopMenu.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -185,12 +187,10 @@ void GeneralSettingWindow::loadGeneralSettingViews()
     showTimerEnabledBtn->setGeometry(recodeDeslbl->geometry().right() + 1 + 16, 58, fit.width() + 20, fit.height() + 5);
     setShowTimerAnimated(m_settings.showTimerAnimated());
 
-    // The model's base folder is the parent of its default video folder.
-    const QString base = QFileInfo(m_settings.defaultVideoFolder()).path();
     QPointer<GeneralSettingWindow> self(this);
     for (int which : {Video, Audio}) {
         const QString folder = which == Video ? m_settings.defaultVideoPath() : m_settings.defaultAudioPath();
-        const QString shown = folderDisplayText(folder, base);
+        const QString shown = folderDisplayText(folder, QDir::homePath());
         (which == Video ? videoSavedField : audioSavedField)->setText(shown);
         auto &menu = which == Video ? videoSavedPathPopMenu : audioSavedPathPopMenu;
         if (menu)
@@ -283,6 +283,9 @@ void GeneralSettingWindow::applyPaneHeight(bool)
 void GeneralSettingWindow::setVisible(bool visible)
 {
     setType(General);
+    // The first time, in the middle of the screen the user works on (else the window manager's corner).
+    if (visible)
+        kit::placeNewWindow(this, QCursor::pos());
     QWidget::setVisible(visible);
 }
 

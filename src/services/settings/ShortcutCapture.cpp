@@ -5,6 +5,7 @@
 #include <X11/keysym.h>
 
 #include <QHash>
+#include <QKeySequence>
 
 namespace zv {
 
@@ -128,6 +129,61 @@ std::optional<QStringList> shortcutForKeyPress(const KeyPress &press)
     return cuts;
 }
 
-QString stringWithShortCuts(const QStringList &cuts) { return cuts.join(QString()).toUpper(); }
+namespace {
+
+// The Qt key of a key name of the program's table (NSObject+Tools.cpp); 0 when Qt has none for it.
+int qtKeyOfName(const QString &name)
+{
+    static const QHash<QString, int> named = {
+        {QStringLiteral("⏎"), Qt::Key_Return},   {QStringLiteral("ENTER"), Qt::Key_Enter},
+        {QStringLiteral("⇥"), Qt::Key_Tab},      {QStringLiteral("␣"), Qt::Key_Space},
+        {QStringLiteral("SPACE"), Qt::Key_Space}, {QStringLiteral(" "), Qt::Key_Space},
+        {QStringLiteral("DELETE"), Qt::Key_Backspace}, {QStringLiteral("⌫"), Qt::Key_Delete},
+        {QStringLiteral("ESCAPE"), Qt::Key_Escape}, {QStringLiteral("⎋"), Qt::Key_Escape},
+        {QStringLiteral("CLEAR"), Qt::Key_Clear}, {QStringLiteral("?"), Qt::Key_Insert},
+        {QStringLiteral("HOME"), Qt::Key_Home},  {QStringLiteral("END"), Qt::Key_End},
+        {QStringLiteral("PGUP"), Qt::Key_PageUp}, {QStringLiteral("PGDN"), Qt::Key_PageDown},
+        {QStringLiteral("←"), Qt::Key_Left},     {QStringLiteral("→"), Qt::Key_Right},
+        {QStringLiteral("↑"), Qt::Key_Up},       {QStringLiteral("↓"), Qt::Key_Down},
+    };
+    const QString upper = name.toUpper();
+    if (const auto it = named.constFind(upper); it != named.cend())
+        return it.value();
+    if (upper.size() > 1 && upper.startsWith(QLatin1Char('F'))) {
+        bool ok = false;
+        const int n = upper.mid(1).toInt(&ok);
+        return ok && n >= 1 && n <= 35 ? Qt::Key_F1 + n - 1 : 0;
+    }
+    // One printable character: Qt's key code is its (upper-case) code point.
+    return upper.size() == 1 && upper[0].unicode() >= 0x20 ? upper[0].unicode() : 0;
+}
+
+} // namespace
+
+QString stringWithShortCuts(const QStringList &cuts)
+{
+    if (cuts.isEmpty())
+        return {};
+    Qt::KeyboardModifiers modifiers;
+    QStringList keys;
+    for (const QString &part : cuts) {
+        if (part == QStringLiteral("⌘"))
+            modifiers |= Qt::ControlModifier;
+        else if (part == QStringLiteral("⌃"))
+            modifiers |= Qt::MetaModifier;
+        else if (part == QStringLiteral("⌥"))
+            modifiers |= Qt::AltModifier;
+        else if (part == QStringLiteral("⇧"))
+            modifiers |= Qt::ShiftModifier;
+        else
+            keys << part;
+    }
+    const QString key = keys.join(QString());
+    const int qtKey = keys.size() == 1 ? qtKeyOfName(key) : 0;
+    if (qtKey)
+        return QKeySequence(QKeyCombination(modifiers, Qt::Key(qtKey))).toString(QKeySequence::NativeText);
+    // Qt's names of the modifiers alone ("Ctrl+"), then the program's own name of the key.
+    return QKeySequence(QKeyCombination(modifiers, Qt::Key(0))).toString(QKeySequence::NativeText) + key.toUpper();
+}
 
 } // namespace zv

@@ -25,7 +25,9 @@ int keyCodeOfPress(const KeyPress &press);
 bool isModifierOnlyPress(const KeyPress &press);
 std::optional<QStringList> shortcutForKeyPress(const KeyPress &press);
 
-// The text a field shows for a shortcut: its strings joined, in capitals ("⇧⌘9", "⌘A").
+// The text a field shows for a shortcut, with the key names Qt writes on this desktop: {"⌘", "1"} reads
+// "Ctrl+1", {"⇧", "⌘", "9"} "Ctrl+Shift+9", {"⌃", "a"} "Meta+A"; a key without a Qt name keeps the
+// program's name in capitals. Empty for no shortcut. Equal shortcuts give equal texts.
 QString stringWithShortCuts(const QStringList &cuts);
 
 } // namespace zv

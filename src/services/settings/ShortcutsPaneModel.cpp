@@ -56,6 +56,16 @@ bool ShortcutsPaneModel::capture(const QStringList &captured)
     return true;
 }
 
+QString ShortcutsPaneModel::refusalText(const QStringList &captured) const
+{
+    const std::optional<Action> a = editedAction();
+    if (!a || captured.isEmpty() || captured != cuts(Action(1 - *a)))
+        return {};
+    const char *text = *a == Pause ? "%1 already stops the recording. Choose another shortcut."
+                                   : "%1 already pauses and resumes the recording. Choose another shortcut.";
+    return localized(text).arg(stringWithShortCuts(captured));
+}
+
 void ShortcutsPaneModel::back(Action a)
 {
     if (m_original[a].isEmpty())

@@ -49,6 +49,9 @@ public:
     // A captured shortcut for the edit that is on. False (nothing stored) without an edit, or when it
     // equals the other action's shortcut.
     bool capture(const QStringList &cuts);
+    // Why a capture is refused, in words for the user ("Ctrl+2 already stops the recording. ..."); empty
+    // when it would be taken.
+    QString refusalText(const QStringList &cuts) const;
     // Undo: the shortcut from the start of the edit comes back.
     void back(Action a);
     // Delete: the shortcut is removed.

@@ -3,6 +3,7 @@
 #include "platform/core/Strings.h"
 #include "platform/core/UserDefaults.h"
 #include "ui/NSColor+HexString.h"
+#include "ui/base/KitPalette.h"
 #include "ui/base/TextMeasurer.h"
 
 #include <QFontMetricsF>
@@ -61,7 +62,8 @@ MenuAlertWindow::MenuAlertWindow()
     m_closeBtn->setFont(bold);
     m_closeBtn->setText(localized("OK"));
     m_closeBtn->setFocusPolicy(Qt::NoFocus);
-    const QString accent = colorWithHexString(QStringLiteral("#3B99FC")).name();
+    // The strong accent: the light one reads at only 2.9:1 on white.
+    const QString accent = kit::kitColor(kit::kKitStrongAccent).name();
     m_closeBtn->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: white; border: none; "
                                              "border-radius: 2px; padding: 0; }")
                                   .arg(accent));
@@ -74,7 +76,7 @@ MenuAlertWindow::MenuAlertWindow()
 void MenuAlertWindow::reset()
 {
     hander = nullptr;
-    setAlertString(localized("Click the upper icon to stop recording"));
+    setAlertString(localized("Click the icon in the tray to stop recording"));
 }
 
 void MenuAlertWindow::setAlertString(const QString &text)

@@ -1,6 +1,6 @@
 #pragma once
 // MenuAlertWindow: the balloon that, the first time a user ever starts a screen recording, points at
-// the status item ("Click the upper icon to stop recording", "OK"). The screen-recording window uses it
+// the status item ("Click the icon in the tray to stop recording", "OK"). The screen-recording window uses it
 // as the gate before its countdown:
 //
 //   MenuAlertWindow::window()->hidden();                 // take down a tip still shown

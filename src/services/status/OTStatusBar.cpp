@@ -160,17 +160,24 @@ void OTStatusBar::setRecordtype(int mask)
     updateIcon();
 
     quitItem->setEnabled(mask == 0);
-    srMenuItem->setEnabled(!(mask & kRecordKindScreen));
-    crMenuItem->setEnabled(!(mask & kRecordKindCamera));
+    const auto launchable = [&](int kind) { return !(mask & kind) && (m_launchable & kind); };
+    srMenuItem->setEnabled(launchable(kRecordKindScreen));
+    crMenuItem->setEnabled(launchable(kRecordKindCamera));
     const bool anyDevice = !m_iOSDevices.isEmpty() ||
                            !(m_receiver ? *m_receiver : ConnectedSenders::receiver()).connectClients().isEmpty();
-    irMenuItem->setEnabled(!(mask & kRecordKindIOSDevice) && anyDevice);
-    arMenuItem->setEnabled(!(mask & kRecordKindSoundOnly));
+    irMenuItem->setEnabled(launchable(kRecordKindIOSDevice) && anyDevice);
+    arMenuItem->setEnabled(launchable(kRecordKindSoundOnly));
 
     for (QAction *item : {m_pauseMenuItem.data(), m_pauseSeplineItem.data(), m_stopMenuItem.data()}) {
         if (item)
             item->setVisible(m_screenRecording);
     }
+}
+
+void OTStatusBar::setLaunchableKinds(int kinds)
+{
+    m_launchable = kinds;
+    setRecordtype(m_recordtype);
 }
 
 void OTStatusBar::applyIdleAppearance()
@@ -265,7 +272,8 @@ void OTStatusBar::setIOSDevices(const QList<RecordDevice> &cables)
     m_shownDevices = IOSDeviceList::withSenders(cables, m_receiver ? *m_receiver : ConnectedSenders::receiver());
     m_iOSMenu->clear();
     for (int i = 0; i < m_shownDevices.count(); ++i) {
-        QAction *entry = m_iOSMenu->addAction(IOSDeviceList::menuTitle(m_shownDevices.at(i)));
+        // A sender's name is its own text: an "&" in it is shown, not taken for a mnemonic.
+        QAction *entry = m_iOSMenu->addAction(IOSDeviceList::menuTitle(m_shownDevices.at(i)).replace(QLatin1Char('&'), QStringLiteral("&&")));
         entry->setData(i);
         entry->setEnabled(true);
         connect(entry, &QAction::triggered, this, [this, entry] { iOSRecordAction(entry); });

@@ -21,6 +21,7 @@
 //
 // Everything runs on the main thread, and every handler is called there, synchronously.
 #include "services/contracts/RecordDevice.h"
+#include "services/contracts/RecordKind.h"
 #include "services/devices/IOSDeviceList.h"
 #include "platform/core/NotificationCenter.h"
 
@@ -67,6 +68,11 @@ public:
     // controls, and sets the menu's enables.
     void setRecordtype(int mask);
     int recordtype() const { return m_recordtype; }
+    // The kinds of recording whose windows this build has (RecordKind bits; all of them until told). A
+    // launcher of any other kind stays disabled: it would do nothing. The shell tells it from its window
+    // factories, so that a window added to the build turns its launcher on.
+    void setLaunchableKinds(int kinds);
+    int launchableKinds() const { return m_launchable; }
     // Elapsed (or remaining) whole seconds of a running recording: kind 1 the controls, 2, 4 and 8 the
     // running-time items; any other kind is ignored.
     void updateRecordTime(std::uint64_t seconds, int type);
@@ -161,6 +167,7 @@ private:
     bool m_screenRecording = false;
     bool m_screenPausing = false;
     int m_recordtype = 0;
+    int m_launchable = kRecordKindScreen | kRecordKindCamera | kRecordKindIOSDevice | kRecordKindSoundOnly;
     bool m_controlShown = false;
     QList<RecordDevice> m_iOSDevices;
     IOSDeviceList m_shownDevices; // what the iOS submenu shows, entry by entry

@@ -3,9 +3,12 @@
 #include "services/timer/TimerInputView.h"
 #include "platform/core/Strings.h"
 #include "ui/NSColor+HexString.h"
+#include "ui/base/KitPalette.h"
+#include "ui/base/WindowPlacement.h"
 #include "ui/menus/BasePopView.h"
 
 #include <QCloseEvent>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -133,9 +136,9 @@ void RecordTimerWindow::buildViews()
     // Done.
     doneView = new QWidget(contentCV);
     doneBtn = new QPushButton(localized("Done"), doneView);
-    doneBtn->setStyleSheet(QStringLiteral("QPushButton { background: %1; border-radius: 4px; color: rgba(255,255,255,0.87);"
+    doneBtn->setStyleSheet(QStringLiteral("QPushButton { background: %1; border-radius: 4px; color: #FFFFFF;"
                                           " font: bold 14px 'Helvetica'; }")
-                               .arg(css("#3B99FC")));
+                               .arg(css(kit::kKitStrongAccent)));
     connect(doneBtn, &QPushButton::clicked, this, [this] { doneAction(); });
 
     // Fixed geometry of the parts inside their sections.
@@ -168,7 +171,7 @@ void RecordTimerWindow::styleSwitch(QPushButton *sw, bool on)
 {
     sw->setText(on ? localized("ON") : localized("OFF"));
     sw->setStyleSheet(QStringLiteral("QPushButton { background: %1; border-radius: 9px; color: white; font-size: 10px; }")
-                          .arg(on ? css("#3B99FC") : css("#FFFFFF", 0.2)));
+                          .arg(on ? css(kit::kKitStrongAccent) : css("#FFFFFF", 0.2)));
 }
 
 void RecordTimerWindow::placeSwitchAfter(QPushButton *sw, QLabel *title)
@@ -217,7 +220,7 @@ void RecordTimerWindow::setControlType(unsigned type)
                 .arg(selected ? 1 : 0)
                 .arg(css("#3B99FC"))
                 .arg(selected ? css("#3B99FC", 0.1) : css("#FFFFFF", 0.1))
-                .arg(selected ? css("#FFFFFF", 0.87) : css("#FFFFFF", 0.4)));
+                .arg(selected ? css("#FFFFFF", 0.87) : css("#FFFFFF", 0.75)));
     }
     updateViews();
 }
@@ -273,6 +276,9 @@ void RecordTimerWindow::setIsVisible(bool visible)
 {
     if (!visible)
         resetPopViews();
+    // The first time, in the middle of the screen the user works on (else the window manager's corner).
+    if (visible)
+        kit::placeNewWindow(this, QCursor::pos());
     setVisible(visible);
 }
 

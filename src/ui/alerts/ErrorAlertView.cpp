@@ -114,7 +114,8 @@ void ErrorAlertView::setSupportSave(bool supportSave)
 {
     m_supportSave = supportSave;
     m_saveBtn->setText(supportSave ? localized("Save") : localized("Done"));
-    styleButton(m_saveBtn, "#FF4F4F");
+    // A red deep enough for its white title to read (5.1:1).
+    styleButton(m_saveBtn, "#CC3333");
 }
 
 void ErrorAlertView::showInView(QWidget *view)

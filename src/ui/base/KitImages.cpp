@@ -48,10 +48,27 @@ QPixmap kitPixmap(const QString &name, const QSize &size, qreal devicePixelRatio
     return pixmap;
 }
 
+QIcon kitIcon(const QString &name, const QSize &size, qreal devicePixelRatio)
+{
+    const QPixmap normal = kitPixmap(name, size, devicePixelRatio);
+    QIcon icon(normal);
+    if (!normal.isNull()) {
+        QPixmap dimmed(normal.size());
+        dimmed.setDevicePixelRatio(devicePixelRatio);
+        dimmed.fill(Qt::transparent);
+        QPainter painter(&dimmed);
+        painter.setOpacity(0.5);
+        painter.drawPixmap(0, 0, normal);
+        painter.end();
+        icon.addPixmap(dimmed, QIcon::Disabled);
+    }
+    return icon;
+}
+
 void setButtonImage(QAbstractButton *button, const QString &name)
 {
     const QSize size = button->iconSize().isValid() ? button->iconSize() : QSize(24, 24);
-    button->setIcon(QIcon(kitPixmap(name, size, button->devicePixelRatioF())));
+    button->setIcon(kitIcon(name, size, button->devicePixelRatioF()));
     button->setProperty("zvImage", name);
 }
 

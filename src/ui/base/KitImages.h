@@ -10,6 +10,7 @@
 #include <QString>
 
 class QAbstractButton;
+class QIcon;
 
 namespace zv::kit {
 
@@ -18,8 +19,11 @@ QString kitImagePath(const QString &name);
 // The image drawn at size (logical pixels) for the given device pixel ratio; a null pixmap when the
 // name names no image.
 QPixmap kitPixmap(const QString &name, const QSize &size, qreal devicePixelRatio = 1.0);
-// Gives the button the named image at its icon size and keeps the name in its "zvImage" property, so
-// the image a button shows can be read back.
+// The named image as an icon: as drawn while its control works, at half opacity while it is disabled
+// (the kit's look of a control that is off).
+QIcon kitIcon(const QString &name, const QSize &size, qreal devicePixelRatio = 1.0);
+// Gives the button the named image (kitIcon) at its icon size and keeps the name in its "zvImage"
+// property, so the image a button shows can be read back.
 void setButtonImage(QAbstractButton *button, const QString &name);
 
 } // namespace zv::kit

@@ -10,11 +10,12 @@
 
 namespace zv::kit {
 
-inline constexpr const char *kKitAccent = "#3B99FC";          // hover, ticks, progress
+inline constexpr const char *kKitAccent = "#3B99FC";          // ticks, progress, borders, accent text on dark
+inline constexpr const char *kKitStrongAccent = "#1F6FD6";    // surfaces that carry white text (4.9:1)
 inline constexpr const char *kKitPanelBackground = "#333333"; // menu panels and alert cards
 inline constexpr const char *kKitPanelBorder = "#1A1A1A";     // the 1-point border of panels
 inline constexpr const char *kKitText = "#FFFFFF";            // first lines
-inline constexpr const char *kKitSecondaryText = "#999999";   // second lines, group headers
+inline constexpr const char *kKitSecondaryText = "#A6A6A6";   // second lines, group headers (5.2:1 on panels)
 
 // The colour of a hex literal, through colorWithHexString (ui/NSColor+HexString.h); a malformed
 // literal is a programming error and throws InvalidColorValue.

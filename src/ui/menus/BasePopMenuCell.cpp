@@ -158,7 +158,7 @@ void BasePopMenuCell::paintEvent(QPaintEvent *)
     if (!m_highlighted)
         return;
     QPainter p(this);
-    p.fillRect(rect(), kit::kitColor(kit::kKitAccent));
+    p.fillRect(rect(), kit::kitColor(kit::kKitStrongAccent));
 }
 
 void BasePopMenuCell::enterEvent(QEnterEvent *)

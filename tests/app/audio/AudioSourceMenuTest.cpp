@@ -37,7 +37,7 @@ TEST(AudioSourceMenuTest, GroupsRowsTicksAndSuffix)
     } cases[] = {
         {"device group only", false, true, 4, devices[1], 1, {"Line In"}},
         {"automatic source ticked", true, true, 2, devices[0], 2, {"System Sound"}},
-        {"no loopback: suffix", true, false, 1, devices[0], 2, {"Microphone(Need to download plug-ins)"}},
+        {"no loopback: suffix", true, false, 1, devices[0], 2, {"Microphone (needs setup)"}},
         {"listed device with automatic group", true, true, 4, devices[0], 2, {"Mic"}},
         {"no device", false, true, 4, std::nullopt, 1, {}},
     };

@@ -102,8 +102,9 @@ TEST_F(TestDeviceFixture, DeliversKnownFramesAndToneThroughTheSessionToBothSinks
 
     std::lock_guard l(recording.mutex);
     for (std::size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(recording.frames[i].image.size(), QSize(160, 120));
-        EXPECT_EQ(QColor(recording.frames[i].image.pixel(80, 60)), TestCaptureDevice::colorForFrame(long(i)));
+        const QImage image = recording.frames[i].picture.toImage();
+        EXPECT_EQ(image.size(), QSize(160, 120));
+        EXPECT_EQ(QColor(image.pixel(80, 60)), TestCaptureDevice::colorForFrame(long(i)));
     }
     ASSERT_FALSE(recording.sound.empty());
     const SoundBuffer &b = recording.sound.front();

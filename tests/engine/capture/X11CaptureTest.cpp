@@ -1,7 +1,9 @@
 // The X11 back ends against the test display (two monitors, ZV-1 at +0+0 and ZV-2 at +1920+0): which
-// pixels a display and crop give, the cursor, and one window's own picture.
+// pixels a display and crop give, the cursor, the frames that only the changed rows are converted for,
+// and one window's own picture.
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QWindow>
 #include <xcb/xcb.h>
 
@@ -13,7 +15,12 @@
 #include "platform/capture/ScreenAccess.h"
 #include "platform/capture/ScreenGrabber.h"
 #include "platform/capture/WindowGrabber.h"
+#include "platform/desktop/X11WindowList.h"
 #include "support/EventLoop.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+}
 
 using namespace zv;
 using zv::test::near;
@@ -23,7 +30,7 @@ namespace {
 
 QColor pixel(const QImage &image, QPoint p) { return QColor(image.pixel(p)); }
 
-// The first frame a started grabber delivers.
+// The first frame a started grabber delivers, as an image.
 QImage firstFrame(ScreenGrabber &grabber)
 {
     std::mutex m;
@@ -32,13 +39,28 @@ QImage firstFrame(ScreenGrabber &grabber)
     grabber.start(30, [&](const VideoFrame &f) {
         std::lock_guard lock(m);
         if (!have) {
-            got = f.image;
+            got = f.picture.toImage();
             have = true;
         }
     }, [](const Error &) {});
     test::waitUntil([&] { return have.load(); }, 10);
     grabber.stop();
     return got;
+}
+
+// A frame's three planes, row by row without padding.
+std::vector<std::uint8_t> planesOf(const PixelBuffer &buffer)
+{
+    std::vector<std::uint8_t> out;
+    if (buffer.isNull())
+        return out;
+    const AVFrame *f = buffer.frame();
+    for (int plane = 0; plane < 3; ++plane) {
+        const int w = plane ? (f->width + 1) / 2 : f->width, h = plane ? (f->height + 1) / 2 : f->height;
+        for (int y = 0; y < h; ++y)
+            out.insert(out.end(), f->data[plane] + y * f->linesize[plane], f->data[plane] + y * f->linesize[plane] + w);
+    }
+    return out;
 }
 
 void warpPointer(QPoint root)
@@ -122,7 +144,7 @@ TEST(ScreenGrabber, CursorIsDrawnOnlyWhenAsked)
     auto differing = [](bool cursor) {
         ScreenGrabber grabber(Displays::kMainDisplay, QRect(300, 300, 200, 200), cursor);
         EXPECT_FALSE(grabber.open());
-        const QImage image = grabber.grabOnce();
+        const QImage image = grabber.grabOnce().toImage();
         int count = 0;
         for (int y = 80; y < 140; ++y)
             for (int x = 80; x < 140; ++x)
@@ -131,6 +153,66 @@ TEST(ScreenGrabber, CursorIsDrawnOnlyWhenAsked)
     };
     EXPECT_EQ(differing(false), 0);
     EXPECT_GT(differing(true), 10);
+}
+
+TEST(ScreenGrabber, FramesFromTheReportedChangesEqualFullConversionsFrameByFrame)
+{
+    // The damage-based grabber and one that converts every row grab the same screen after each change;
+    // with a compositor as well, whose drawing into the root window must be reported too.
+    const QRect area(100, 100, 801, 601); // odd sides: a short last band and a lone last chroma column
+    for (const bool composited : {false, true}) {
+        SCOPED_TRACE(composited ? "with xcompmgr" : "without a compositor");
+        QProcess compositor;
+        if (composited) {
+            compositor.start(QStringLiteral("xcompmgr"), {});
+            ASSERT_TRUE(compositor.waitForStarted(10000));
+            ASSERT_TRUE(test::waitUntil([] { return x11CompositorRunning(); }, 10));
+        }
+        warpPointer(QPoint(300, 300));
+        auto window = std::make_unique<QuadrantWindow>(QRect(200, 200, 300, 200));
+        test::spin(0.5);
+        ScreenGrabber changes(Displays::kMainDisplay, area, true);
+        ScreenGrabber everyRow(Displays::kMainDisplay, area, true, ScreenGrabber::Changes::EveryRow);
+        ASSERT_FALSE(changes.open());
+        ASSERT_FALSE(everyRow.open());
+        EXPECT_TRUE(changes.tracksDamage());
+        EXPECT_FALSE(everyRow.tracksDamage());
+
+        std::unique_ptr<QuadrantWindow> cover;
+        struct Step {
+            const char *what;
+            std::function<void()> change;
+        };
+        const Step steps[] = {
+            {"the first frame", [] {}},
+            {"a window repaints", [&] { window->setSolid(QColor(40, 160, 220)); }},
+            {"nothing changes", [] {}},
+            {"the pointer moves within the window", [] { warpPointer(QPoint(420, 330)); }},
+            {"the pointer moves elsewhere", [] { warpPointer(QPoint(130, 620)); }},
+            {"the window moves", [&] { window->move(520, 380); }},
+            {"a window covers the whole area", [&] { cover = std::make_unique<QuadrantWindow>(area.adjusted(-10, -10, 10, 10), QColor(250, 120, 30)); }},
+            {"and goes again", [&] { cover.reset(); }},
+            {"the pointer leaves the area", [] { warpPointer(QPoint(1500, 900)); }},
+        };
+        for (const Step &step : steps) {
+            SCOPED_TRACE(step.what);
+            step.change();
+            test::spin(composited ? 0.6 : 0.3); // drawn, and composited
+            const PixelBuffer fromChanges = changes.grabOnce();
+            const PixelBuffer full = everyRow.grabOnce();
+            ASSERT_FALSE(fromChanges.isNull());
+            ASSERT_EQ(fromChanges.size(), area.size());
+            EXPECT_TRUE(planesOf(fromChanges) == planesOf(full));
+        }
+        // And the frames show the screen: the window's colour where it stands now.
+        EXPECT_TRUE(near(pixel(changes.grabOnce().toImage(), QPoint(520 + 150 - 100, 380 + 100 - 100)), QColor(40, 160, 220)));
+        window.reset();
+        if (composited) {
+            compositor.terminate();
+            compositor.waitForFinished(5000);
+            ASSERT_TRUE(test::waitUntil([] { return !x11CompositorRunning(); }, 10));
+        }
+    }
 }
 
 TEST(WindowGrabber, MovedAndCoveredWindowStillGivesItsOwnContent)

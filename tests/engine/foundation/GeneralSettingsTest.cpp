@@ -242,6 +242,54 @@ TEST_F(Settings, CorruptStoreEntriesMeanNoSettings)
     }
 }
 
+// Settings that cannot be read give way to the defaults, but the user is told, the old file is kept beside
+// the new one byte for byte, and the log does not report the (successful) writing of the defaults as a
+// failure.
+TEST_F(Settings, UnreadableSettingsAreKeptAsideAndReported)
+{
+    static QStringList warnings;
+    struct File { const char *what; QByteArray bytes; };
+    const File files[] = {
+        {"garbage", QByteArray("\x00\x01\xff garbage [[[\n=\n@Variant(\\0\\0", 31)},
+        {"not a dictionary", "[General]\nkGeneralSettingsInfoKey=garbage\n"},
+    };
+    for (const File &file : files) {
+        SCOPED_TRACE(file.what);
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+        QFile f(storePath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(file.bytes);
+        f.close();
+        warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) { warnings << m; });
+        QString problem;
+        {
+            UserDefaults d(storePath());
+            GeneralSettings s(d, base());
+            problem = s.loadProblem();
+            EXPECT_EQ(s.stopCuts(), kStop);
+        }
+        qInstallMessageHandler(previous);
+        EXPECT_FALSE(problem.isEmpty());
+        EXPECT_FALSE(warnings.filter("saveSettings").size()) << warnings.join('\n').toStdString();
+        const QStringList kept = QDir(dir.path()).entryList({"defaults.ini.unreadable-*"}, QDir::Files);
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_TRUE(problem.contains(dir.filePath(kept[0]))) << problem.toStdString();
+        QFile copy(dir.filePath(kept[0]));
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), file.bytes);
+        EXPECT_EQ(storedOnDisk().value(kGeneralSettingsRecordAudioTypeKey).toInt(), 3) << "the defaults are stored";
+        // The next start reads the new file and has nothing to tell.
+        UserDefaults again(storePath());
+        EXPECT_TRUE(GeneralSettings(again, base()).loadProblem().isEmpty());
+    }
+    // A first start (no file at all) has nothing to tell either.
+    QFile::remove(storePath());
+    UserDefaults fresh(storePath());
+    EXPECT_TRUE(GeneralSettings(fresh, base()).loadProblem().isEmpty());
+}
+
 TEST_F(Settings, FolderGettersHandOutOnlyUsableFolders)
 {
     QFile file(dir.filePath("a file"));

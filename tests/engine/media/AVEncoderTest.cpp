@@ -238,7 +238,11 @@ TEST(AVEncoder, FrameStoreIsBoundedWhenTheEncoderFallsBehind)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("bounded.mp4");
-    auto encoder = AVEncoder::encoderWithFilePath(path, QSizeF(160, 120), 30);
+    // 720p: each frame holds its 3.7 MB image and the 1.4 MB it is converted into.
+    const QSize size(1280, 720);
+    const std::size_t frameBytes = std::size_t(size.width() * size.height()) * 4 + std::size_t(size.width() * size.height()) * 3 / 2;
+    const int bound = int(AVEncoder::maxPendingBytes() / frameBytes);
+    auto encoder = AVEncoder::encoderWithFilePath(path, QSizeF(size), 30);
     ASSERT_TRUE(encoder);
     // Conversions are held back until the test lets them go.
     std::mutex mutex;
@@ -250,15 +254,16 @@ TEST(AVEncoder, FrameStoreIsBoundedWhenTheEncoderFallsBehind)
     encoder->startSession();
     std::atomic<int> handedIn{0};
     std::thread feeder([&] {
-        for (int i = 0; i < 100; ++i) {
-            encoder->encodeFrameWithImage(indexImage(i, {160, 120}), MediaTime{i, 30});
+        for (int i = 0; i < 2 * bound; ++i) {
+            encoder->encodeFrameWithImage(indexImage(i, size), MediaTime{i, 30});
             ++handedIn;
         }
     });
-    ASSERT_TRUE(waitUntil([&] { return handedIn.load() >= int(encoder->maxPendingFrames()); }, 30));
+    ASSERT_TRUE(waitUntil([&] { return handedIn.load() >= bound; }, 30));
     spin(0.3);
-    EXPECT_EQ(std::uint64_t(handedIn.load()), encoder->maxPendingFrames()); // the feeder waits
-    EXPECT_LE(encoder->pendingFrames(), encoder->maxPendingFrames());
+    EXPECT_EQ(handedIn.load(), bound); // the feeder waits
+    EXPECT_EQ(encoder->pendingFrames(), std::uint64_t(bound));
+    EXPECT_LE(encoder->pendingBytes(), AVEncoder::maxPendingBytes());
     // Let conversions run as they come; the feeder gets through all of them.
     std::atomic<bool> done{false};
     std::thread releaser([&] {
@@ -280,7 +285,8 @@ TEST(AVEncoder, FrameStoreIsBoundedWhenTheEncoderFallsBehind)
     done = true;
     releaser.join();
     EXPECT_FALSE(finish.error);
-    EXPECT_EQ(decodeFrameIndices(path).size(), 100u);
+    EXPECT_EQ(decodeFrameIndices(path).size(), std::size_t(2 * bound));
+    EXPECT_EQ(encoder->pendingBytes(), 0u);
 }
 
 TEST(AVEncoder, WriterFailuresReachTheFinishHandler)

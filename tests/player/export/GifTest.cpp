@@ -1,9 +1,11 @@
 #include "GifCheck.h"
 
 #include "player/gif/GifConversion.h"
+#include "player/gif/GifEstimate.h"
 #include "player/gif/GifExport.h"
 #include "player/gif/GifSizes.h"
 #include "player/gif/VideoDecoder.h"
+#include "platform/media/LibAv.h"
 #include "support/EventLoop.h"
 #include "support/MediaFixtures.h"
 
@@ -13,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <cmath>
 #include <iostream>
 #include <mutex>
@@ -23,6 +27,72 @@ using namespace zv;
 namespace {
 
 QStringList sizes(const QString &joined) { return joined.split(' '); }
+
+// A clip of solid colours, each held for three frames, written losslessly as limited-range YUV with the
+// given matrix and tagged with it (BT.709) or untagged (BT.601, the reading of untagged YUV).
+void writeSolidClip(const QString &path, const std::vector<QRgb> &colours, bool bt709)
+{
+    using namespace zv::media;
+    const double kr = bt709 ? 0.2126 : 0.299, kb = bt709 ? 0.0722 : 0.114;
+    AVFormatContext *out = nullptr;
+    ASSERT_GE(avformat_alloc_output_context2(&out, nullptr, "mp4", QFile::encodeName(path).constData()), 0);
+    const AVCodec *codec = avcodec_find_encoder_by_name("libx264");
+    ASSERT_TRUE(codec);
+    CodecPtr enc(avcodec_alloc_context3(codec));
+    enc->width = enc->height = 64;
+    enc->pix_fmt = AV_PIX_FMT_YUV420P;
+    enc->time_base = {1, 30};
+    enc->color_range = AVCOL_RANGE_MPEG;
+    enc->colorspace = bt709 ? AVCOL_SPC_BT709 : AVCOL_SPC_UNSPECIFIED;
+    enc->color_primaries = bt709 ? AVCOL_PRI_BT709 : AVCOL_PRI_UNSPECIFIED;
+    enc->color_trc = bt709 ? AVCOL_TRC_BT709 : AVCOL_TRC_UNSPECIFIED;
+    if (out->oformat->flags & AVFMT_GLOBALHEADER)
+        enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    av_opt_set(enc->priv_data, "qp", "0", 0);
+    av_opt_set(enc->priv_data, "preset", "ultrafast", 0);
+    ASSERT_GE(avcodec_open2(enc.get(), codec, nullptr), 0);
+    AVStream *stream = avformat_new_stream(out, nullptr);
+    avcodec_parameters_from_context(stream->codecpar, enc.get());
+    stream->time_base = enc->time_base;
+    ASSERT_GE(avio_open(&out->pb, QFile::encodeName(path).constData(), AVIO_FLAG_WRITE), 0);
+    ASSERT_GE(avformat_write_header(out, nullptr), 0);
+    PacketPtr packet(av_packet_alloc());
+    auto drain = [&] {
+        while (avcodec_receive_packet(enc.get(), packet.get()) == 0) {
+            av_packet_rescale_ts(packet.get(), enc->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            av_interleaved_write_frame(out, packet.get());
+        }
+    };
+    int pts = 0;
+    for (const QRgb colour : colours) {
+        const double r = qRed(colour) / 255.0, g = qGreen(colour) / 255.0, b = qBlue(colour) / 255.0;
+        const double y = kr * r + (1 - kr - kb) * g + kb * b;
+        const auto level = [](double v) { return uint8_t(std::clamp(std::lround(v), 0l, 255l)); };
+        const uint8_t Y = level(16 + 219 * y), Cb = level(128 + 224 * (b - y) / (2 * (1 - kb))),
+                      Cr = level(128 + 224 * (r - y) / (2 * (1 - kr)));
+        for (int repeat = 0; repeat < 3; ++repeat) {
+            FramePtr frame(av_frame_alloc());
+            frame->format = AV_PIX_FMT_YUV420P;
+            frame->width = frame->height = 64;
+            ASSERT_GE(av_frame_get_buffer(frame.get(), 0), 0);
+            for (int row = 0; row < 64; ++row)
+                std::memset(frame->data[0] + row * frame->linesize[0], Y, 64);
+            for (int row = 0; row < 32; ++row) {
+                std::memset(frame->data[1] + row * frame->linesize[1], Cb, 32);
+                std::memset(frame->data[2] + row * frame->linesize[2], Cr, 32);
+            }
+            frame->pts = pts++;
+            ASSERT_GE(avcodec_send_frame(enc.get(), frame.get()), 0);
+            drain();
+        }
+    }
+    avcodec_send_frame(enc.get(), nullptr);
+    drain();
+    av_write_trailer(out);
+    avio_closep(&out->pb);
+    avformat_free_context(out);
+}
 
 TEST(GifRules, SizeListFollowsTheLadderBelowTheShorterSide)
 {
@@ -52,12 +122,17 @@ TEST(GifRules, FrameTimesAndEstimates)
     ASSERT_EQ(short_.size(), 33u);
     EXPECT_DOUBLE_EQ(short_.back(), 32.0 / 11);
 
-    const struct { uint64_t frames; QSize size; const char *text; } cases[] = {
-        {111, {1920, 1080}, "About 12MB"}, {111, {1281, 720}, "About 19MB"}, {34, {80, 45}, "About 21KB"},
-        {10000, {1920, 1080}, "About 1.0GB"}, {1000, {1920, 1080}, "About 107MB"}, {1, {100, 100}, "About 1KB"}, {1, {101, 101}, "About 3KB"},
+    const struct { std::int64_t bytes; const char *text; } cases[] = {
+        {0, "About 1KB"},          {1, "About 1KB"},           {1024 * 1024, "About 1024KB"},
+        {1024 * 1024 + 1, "About 1MB"}, {12 * 1048576, "About 12MB"}, {1073741824, "About 1024MB"},
+        {1073741824LL + 1048576, "About 1.0GB"}, {5LL * 1073741824, "About 5.0GB"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(gif::estimateText(c.frames, c.size), QString(c.text)) << c.frames << " " << c.size.width();
+        EXPECT_EQ(gif::estimateText(c.bytes), QString(c.text)) << c.bytes;
+    // Three samples of 30 KB together stand for 111 frames of 10 KB; sample times halve equal parts.
+    EXPECT_EQ(gif::estimatedBytes(30000, 3, 111), 1110000);
+    EXPECT_EQ(gif::estimatedBytes(0, 3, 111), -1);
+    EXPECT_EQ(gif::sampleTimes(9.0), (std::vector<double>{1.5, 4.5, 7.5}));
 }
 
 TEST(FrameGrabber, DeliversThePictureOnScreenAtEachTimeOffTheMainThread)
@@ -97,6 +172,38 @@ TEST(FrameGrabber, DeliversThePictureOnScreenAtEachTimeOffTheMainThread)
     }
     EXPECT_EQ(VideoDecoder::fitWithin({1920, 1080}, {1281, 720}), QSize(1280, 720));
     EXPECT_EQ(VideoDecoder::fitWithin({1080, 1920}, {480, 854}), QSize(480, 853));
+}
+
+// GIF frames take the movie's colours as the movie means them: BT.709 YUV (what the program records)
+// read with BT.709, untagged YUV with BT.601. Read with the other matrix, red loses about 20 levels and
+// green gains red; every channel must stay within a few levels of the colour written.
+TEST(FrameGrabber, ReadsTheColoursWithTheMoviesOwnMatrix)
+{
+    QTemporaryDir dir;
+    const std::vector<QRgb> colours{qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(200, 120, 40),
+                                    qRgb(40, 160, 220)};
+    for (const bool bt709 : {true, false}) {
+        SCOPED_TRACE(bt709 ? "tagged BT.709" : "untagged: BT.601");
+        const QString clip = dir.filePath(bt709 ? "709.mp4" : "601.mp4");
+        writeSolidClip(clip, colours, bt709);
+        auto decoder = VideoDecoder::decoderWithVideoPath(clip);
+        std::vector<double> times;
+        for (size_t i = 0; i < colours.size(); ++i)
+            times.push_back((3.0 * double(i) + 1) / 30);
+        std::vector<QRgb> got(times.size(), 0);
+        std::atomic<size_t> fetched{0};
+        decoder->asyncFetchImageWithtimes(times, {64, 64}, [&](unsigned i, const QImage &image, const MaybeError &, float) {
+            got[i] = image.isNull() ? 0 : image.pixel(32, 32);
+            ++fetched;
+        });
+        ASSERT_TRUE(test::waitUntil([&] { return fetched == times.size(); }, 60));
+        for (size_t i = 0; i < colours.size(); ++i) {
+            const QRgb want = colours[i], have = got[i];
+            EXPECT_LE(std::abs(qRed(have) - qRed(want)), 4) << i << ": " << QColor(have).name().toStdString();
+            EXPECT_LE(std::abs(qGreen(have) - qGreen(want)), 4) << i << ": " << QColor(have).name().toStdString();
+            EXPECT_LE(std::abs(qBlue(have) - qBlue(want)), 4) << i << ": " << QColor(have).name().toStdString();
+        }
+    }
 }
 
 TEST(GifWriter, DelaysAddUpAndNothingIsLeftBehindOnFailure)

@@ -207,6 +207,24 @@ TEST_F(ExportPanelTest, GifHoldsTheWindowWhileItIsMadeAndCustomSizesKeepTheAspec
     EXPECT_EQ(gif.frames[0].size(), QSize(160, 90));
 }
 
+// The estimate comes from frames made at the chosen size: said while it is found, then in sizes, and at
+// once for a size asked for before.
+TEST_F(ExportPanelTest, GifSizeEstimateIsFoundOncePerSize)
+{
+    panel->exportGIFAction();
+    ASSERT_TRUE(test::waitUntil([&] { return !asked.isEmpty(); }, 5));
+    EXPECT_EQ(panel->sizeAlertLbl()->text(), "Estimating the size...");
+    ASSERT_TRUE(test::waitUntil([&] { return panel->sizeAlertLbl()->text().startsWith("About "); }, 60));
+    const QString original = panel->sizeAlertLbl()->text();
+    panel->qualityPop()->setCurrentIndex(1);
+    panel->qualityAction();
+    EXPECT_EQ(panel->sizeAlertLbl()->text(), "Estimating the size...");
+    ASSERT_TRUE(test::waitUntil([&] { return panel->sizeAlertLbl()->text().startsWith("About "); }, 60));
+    panel->qualityPop()->setCurrentIndex(0);
+    panel->qualityAction();
+    EXPECT_EQ(panel->sizeAlertLbl()->text(), original);
+}
+
 TEST_F(ExportPanelTest, VolumeSliderAndMuteButtonDriveTheEngine)
 {
     FakeMoviePlayer *engine = engines.back();

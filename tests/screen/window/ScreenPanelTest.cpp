@@ -82,9 +82,9 @@ TEST(ScreenSoundSource, MenuRowsMarksAndPicks)
 
     MenuItems items = screenSoundMenuItems(s);
     ASSERT_EQ(items.size(), 2u);
-    EXPECT_EQ(titles(items, 0), (std::vector<QString>{"Microphone(Need to download plug-ins)",
-                                                      "System Sound(Need to download plug-ins)",
-                                                      "System Sound & Microphone(Need to download plug-ins)"}));
+    EXPECT_EQ(titles(items, 0), (std::vector<QString>{"Microphone (needs setup)",
+                                                      "System Sound (needs setup)",
+                                                      "System Sound & Microphone (needs setup)"}));
     EXPECT_EQ(titles(items, 1), (std::vector<QString>{"None", "Test Mic", "<b>Line</b>*"}));
     EXPECT_EQ(screenSoundPick(s, 0, 2, 2).kind, ScreenSoundPick::InstallPlugins);
 

@@ -26,9 +26,6 @@
 
 #include <X11/keysym.h>
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -63,34 +60,6 @@ struct X : zv::test::ProgramWindows {
         zv::test::spin(0.5);
     }
 };
-
-struct Movie {
-    bool h264 = false, aac = false;
-    int width = 0, height = 0;
-    double seconds = 0;
-};
-
-Movie probe(const QString &path)
-{
-    Movie m;
-    AVFormatContext *fmt = nullptr;
-    if (avformat_open_input(&fmt, path.toUtf8().constData(), nullptr, nullptr) < 0)
-        return m;
-    avformat_find_stream_info(fmt, nullptr);
-    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
-        const AVStream *s = fmt->streams[i];
-        if (s->codecpar->codec_id == AV_CODEC_ID_H264) {
-            m.h264 = true;
-            m.width = s->codecpar->width;
-            m.height = s->codecpar->height;
-            m.seconds = s->duration != AV_NOPTS_VALUE ? double(s->duration) * av_q2d(s->time_base) : 0;
-        }
-        if (s->codecpar->codec_id == AV_CODEC_ID_AAC)
-            m.aac = true;
-    }
-    avformat_close_input(&fmt);
-    return m;
-}
 
 // The screen window's layout for the region dragged below (a 640 x 480 region at (200, 200) on the first
 // monitor of 1920 x 1080): the panel sits below it, its right edge 5 points inside the region's, and the
@@ -381,7 +350,7 @@ protected:
         ASSERT_TRUE(zv::test::waitUntil([&] { return finals().size() == 1; }, 60));
         const QString file = QDir(videoFolder).filePath(finals().first());
         ASSERT_TRUE(zv::test::waitUntil([&] { return recent().value(0) == file; }, 30)) << recent().join(",").toStdString();
-        const Movie m = probe(file);
+        const zv::test::MovieStreams m = zv::test::probeMovie(file);
         EXPECT_TRUE(m.h264);
         EXPECT_TRUE(m.aac);
         EXPECT_EQ(m.width, 640);

@@ -4,12 +4,17 @@
 
 #include "services/settings/FolderDisplayText.h"
 #include "services/settings/GeneralSettingMenu.h"
+#include "services/timer/RecordTimerWindow.h"
+#include "ui/base/WindowPlacement.h"
 #include "ui/menus/PopMenu.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QPushButton>
 
@@ -44,18 +49,20 @@ TEST(GeneralSettingMenuTest, TwoItemsShareOneWidthAndClicksAlwaysReport)
     EXPECT_FALSE(menu.itemViews[0]->selected());
 }
 
-TEST(FolderDisplayTextTest, ShortOnlyAtOrBelowTheBaseFolder)
+TEST(FolderDisplayTextTest, ThePathWithTheHomeFolderAsATilde)
 {
-    const QString base = QStringLiteral("/home/demo/Videos/Zorvane");
+    const QString home = QStringLiteral("/home/demo");
     struct { const char *folder, *want; } cases[] = {
-        {"/home/demo/Videos/Zorvane/Video", "home/demo/Zorvane/Video"},
-        {"/home/demo/Videos/Zorvane", "home/demo/Zorvane"},
+        {"/home/demo/Videos/Zorvane/Video", "~/Videos/Zorvane/Video"},
+        {"/home/demo/", "~"},
+        {"/home/demo//Videos/./Zorvane", "~/Videos/Zorvane"},
         {"/srv/rec", "/srv/rec"},
-        {"/mnt/x/home/demo/Videos/Zorvane/Audio", "/mnt/x/home/demo/Videos/Zorvane/Audio"},
-        {"/home/demo/Videos/ZorvaneOld", "/home/demo/Videos/ZorvaneOld"},
+        {"/home/demo2/Videos", "/home/demo2/Videos"},
+        {"/mnt/x/home/demo/Videos", "/mnt/x/home/demo/Videos"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(folderDisplayText(QString::fromUtf8(c.folder), base), QString::fromUtf8(c.want)) << c.folder;
+        EXPECT_EQ(folderDisplayText(QString::fromUtf8(c.folder), home), QString::fromUtf8(c.want)) << c.folder;
+    EXPECT_EQ(folderDisplayText("/srv/rec", "/"), "/srv/rec");
 }
 
 class SettingsWindowTest : public SettingsFixture {};
@@ -79,6 +86,33 @@ TEST_F(SettingsWindowTest, EveryShowOrHideReturnsToTheGeneralPane)
     EXPECT_EQ(window->height(), generalHeight);
     EXPECT_EQ(window->y(), 200) << "the top edge stays";
     EXPECT_FALSE(window->shortcuts().editedAction()) << "a pane change ends the edits";
+}
+
+// Shown without a place of its own (from the screen-recording panel, say), the window opens in the middle
+// of the screen the pointer is on, not where the window manager would drop it; a place it was given
+// stays. The scheduling window does the same.
+TEST_F(SettingsWindowTest, OpensInTheMiddleOfTheScreenUnlessPlaced)
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(screen);
+    QCursor::setPos(screen->geometry().center());
+    RecordTimerWindow *timer = RecordTimerWindow::window();
+    for (QWidget *w : {static_cast<QWidget *>(window.get()), static_cast<QWidget *>(timer)}) {
+        SCOPED_TRACE(w->metaObject()->className());
+        const auto setIsVisible = [&](bool on) {
+            if (w == timer)
+                timer->setIsVisible(on);
+            else
+                window->setIsVisible(on);
+        };
+        setIsVisible(true);
+        EXPECT_EQ(w->pos(), kit::centeredOrigin(w->size(), screen->availableGeometry()));
+        setIsVisible(false);
+        w->move(30, 40);
+        setIsVisible(true);
+        EXPECT_EQ(w->pos(), QPoint(30, 40));
+        setIsVisible(false);
+    }
 }
 
 TEST_F(SettingsWindowTest, CloseHidesAndRunsTheOwnersHandlerOnce)
@@ -134,9 +168,12 @@ TEST_F(SettingsWindowTest, FolderMenusChooseOpenOrKeepTheFolder)
     QStringList opened;
     window->openFolder = [&](const QString &folder) { opened << folder; };
     const QString oldVideo = settings->defaultVideoPath();
-    EXPECT_EQ(window->videoSavedField->text(), folderDisplayText(oldVideo, dir.filePath("Zorvane")));
-    EXPECT_TRUE(window->videoSavedField->text().endsWith(QStringLiteral("/Zorvane/Video")));
-    EXPECT_FALSE(window->videoSavedField->text().startsWith(QLatin1Char('/')));
+    EXPECT_EQ(window->videoSavedField->text(), folderDisplayText(oldVideo, QDir::homePath()));
+    // The text is the folder's own path (a leading "~" being the home folder).
+    QString shownPath = window->videoSavedField->text();
+    if (shownPath.startsWith(QLatin1Char('~')))
+        shownPath.replace(0, 1, QDir::homePath());
+    EXPECT_EQ(shownPath, oldVideo);
 
     window->show();
     window->videoSavedPathSelected();

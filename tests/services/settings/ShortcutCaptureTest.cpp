@@ -3,6 +3,7 @@
 #include "SettingsFixture.h"
 
 #include "services/settings/ShortcutCapture.h"
+#include "ui/alerts/AlertWindow.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -28,6 +29,7 @@ struct CaptureCase {
     std::uint32_t sym;
     QStringList wantPause; // stored pause shortcut afterwards
     QStringList wantStop;
+    const char *said = nullptr; // the bubble a refusal shows under the field
 };
 
 const QStringList kDefaultPause{QStringLiteral("⌘"), QStringLiteral("1")};
@@ -59,7 +61,10 @@ TEST_F(ShortcutCaptureTest, KeyEventsBecomeStoredShortcuts)
         {"a modifier key on its own", A::Pause, Qt::Key_Shift, Qt::ControlModifier | Qt::ShiftModifier, XK_Shift_L,
          kDefaultPause, kDefaultStop},
         {"a key without a name", A::Pause, Qt::Key_Print, Qt::ControlModifier, XK_Print, kDefaultPause, kDefaultStop},
-        {"equal to the other shortcut", A::Pause, Qt::Key_2, Qt::ControlModifier, XK_2, kDefaultPause, kDefaultStop},
+        {"equal to the other shortcut", A::Pause, Qt::Key_2, Qt::ControlModifier, XK_2, kDefaultPause, kDefaultStop,
+         "Ctrl+2 already stops the recording. Choose another shortcut."},
+        {"equal to the other shortcut, from stop", A::Stop, Qt::Key_1, Qt::ControlModifier, XK_1, kDefaultPause,
+         kDefaultStop, "Ctrl+1 already pauses and resumes the recording. Choose another shortcut."},
         {"no edit on", -1, Qt::Key_7, Qt::ControlModifier, XK_7, kDefaultPause, kDefaultStop},
     };
     QWidget otherWindow; // capture watches every window of the program
@@ -72,6 +77,10 @@ TEST_F(ShortcutCaptureTest, KeyEventsBecomeStoredShortcuts)
         else if (c.edit == A::Stop)
             window->setIsModifyStopShortCut(true);
         press(&otherWindow, c.key, c.mods, c.sym);
+        AlertWindow *bubble = AlertWindow::current();
+        EXPECT_EQ(bubble ? bubble->alertString() : QString(), QString::fromUtf8(c.said ? c.said : ""));
+        if (bubble)
+            bubble->hidden();
         EXPECT_EQ(settings->pausingCuts(), c.wantPause);
         EXPECT_EQ(settings->stopCuts(), c.wantStop);
         const QVariantMap info = stored();
@@ -81,10 +90,38 @@ TEST_F(ShortcutCaptureTest, KeyEventsBecomeStoredShortcuts)
     window->resetShortCutAction();
     window->setIsModifyPausingShortCut(true);
     press(&otherWindow, Qt::Key_ParenLeft, ctrlShift, XK_parenleft);
-    EXPECT_EQ(window->pauseBtn->text(), QStringLiteral("⇧⌘9"));
+    EXPECT_EQ(window->pauseBtn->text(), QStringLiteral("Ctrl+Shift+9"));
     press(&otherWindow, Qt::Key_B, Qt::AltModifier, XK_b); // the edit stays on: a later press replaces it
     EXPECT_EQ(settings->pausingCuts(), (QStringList{"⌥", "b"}));
-    EXPECT_EQ(window->pauseBtn->text(), QStringLiteral("⌥B"));
+    EXPECT_EQ(window->pauseBtn->text(), QStringLiteral("Alt+B"));
+}
+
+// The fields write shortcuts with the key names Qt uses on this desktop; no Mac glyph is shown.
+TEST(ShortcutText, KeyNamesAsQtWritesThem)
+{
+    const struct { QStringList cuts; const char *text; } cases[] = {
+        {{"⌘", "1"}, "Ctrl+1"},
+        {{"⌘", "2"}, "Ctrl+2"},
+        {{"⇧", "⌘", "9"}, "Ctrl+Shift+9"},
+        {{"⌃", "⌥", "⇧", "⌘", "a"}, "Meta+Ctrl+Alt+Shift+A"},
+        {{"⌥", "F5"}, "Alt+F5"},
+        {{"⌘", "␣"}, "Ctrl+Space"},
+        {{"⌘", "⏎"}, "Ctrl+Return"},
+        {{"⌘", "DELETE"}, "Ctrl+Backspace"},
+        {{"⌘", "⌫"}, "Ctrl+Del"},
+        {{"⇧", "PGDN"}, "Shift+PgDown"},
+        {{"⌘", "←"}, "Ctrl+Left"},
+        {{"⌘", "?"}, "Ctrl+Ins"},
+        {{"⌘", "§"}, "Ctrl+§"},
+        {{"⌘", "Unknown key"}, "Ctrl+UNKNOWN KEY"},
+        {{}, ""},
+    };
+    for (const auto &c : cases) {
+        const QString text = stringWithShortCuts(c.cuts);
+        EXPECT_EQ(text, QString::fromUtf8(c.text)) << c.cuts.join(' ').toStdString();
+        for (const char *glyph : {"⌘", "⌥", "⌃", "⇧"})
+            EXPECT_FALSE(text.contains(QString::fromUtf8(glyph))) << text.toStdString();
+    }
 }
 
 TEST_F(ShortcutCaptureTest, PressesAreConsumedOnlyWhileAnEditIsOn)

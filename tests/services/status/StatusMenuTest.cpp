@@ -106,6 +106,22 @@ TEST_F(StatusMenu, ItemsEnablesAndChecksForEachMaskAndDeviceList)
     }
 }
 
+// A launcher whose window this build lacks is off whatever runs; a window that comes into the build turns
+// its launcher on.
+TEST_F(StatusMenu, LaunchersOfWindowsThisBuildLacksAreOff)
+{
+    OTStatusBar bar(settings, &receiver);
+    receiver.open = {sender("iPad")};
+    bar.setIOSDevices({cable("iPhone")});
+    bar.setLaunchableKinds(kRecordKindScreen | kRecordKindSoundOnly);
+    bar.setRecordtype(0);
+    EXPECT_EQ(rows(bar.menu()).mid(0, 6), (QStringList{"Record Screen", "Record by Camera off", "Record by iOS Devices off",
+                                                       "  [USB]iPhone", "  [WiFi]iPad", "Record Audio"}));
+    bar.setLaunchableKinds(kRecordKindScreen | kRecordKindCamera | kRecordKindIOSDevice | kRecordKindSoundOnly);
+    EXPECT_TRUE(bar.crMenuItem->isEnabled());
+    EXPECT_TRUE(bar.irMenuItem->isEnabled());
+}
+
 TEST_F(StatusMenu, RunningTimeItemsComeAndGoKeepingTheirTimes)
 {
     bar.setRecordtype(2);

@@ -10,6 +10,7 @@
 #include "ui/alerts/TimerView.h"
 #include "ui/base/PlainLabel.h"
 #include "ui/controls/GraphView.h"
+#include "ui/base/KitTheme.h"
 
 using namespace zv;
 
@@ -55,6 +56,7 @@ std::string describe(QColor c) { return c.name().toStdString(); }
 
 TEST(Screenshot, CountdownPanelDigitsAndSurroundings)
 {
+    kit::applyKitTheme(); // the program's look, as the shell applies it at start-up
     test::ScopedVirtualClock clock; // the count stays at 3 while we look
     Backdrop backdrop({1920 + 100, 60});
     TimerView *countdown = TimerView::view();
@@ -97,6 +99,7 @@ TEST(Screenshot, CountdownPanelDigitsAndSurroundings)
 
 TEST(Screenshot, LevelGraphBars)
 {
+    kit::applyKitTheme(); // the program's look, as the shell applies it at start-up
     Backdrop backdrop({1920 + 100, 520});
     auto *graph = new GraphView(&backdrop.window);
     graph->setGeometry(20, 20, 140, 43); // 20 bars, 43 high

@@ -12,6 +12,7 @@
 #include "support/EventLoop.h"
 #include "ui/menus/BasePopMenuCell.h"
 #include "ui/menus/PopMenu.h"
+#include "ui/base/KitTheme.h"
 
 using namespace zv;
 
@@ -36,6 +37,7 @@ int countNear(const QImage &image, const QRect &area, const QColor &want)
 
 TEST(PopMenuScreenshot, TwoGroupsInTheDarkThemeWithTheAccentAtTheSelectedTick)
 {
+    kit::applyKitTheme(); // the program's look, as the shell applies it at start-up
     ASSERT_EQ(QGuiApplication::platformName(), "xcb");
     // Away from the middle of the display, where the pointer rests, so that no row is hovered.
     QWidget host;
@@ -80,6 +82,7 @@ TEST(PopMenuScreenshot, TwoGroupsInTheDarkThemeWithTheAccentAtTheSelectedTick)
 
 TEST(PopMenuOnTwoMonitors, AnUpwardPanelOnTheSecondMonitorStaysWithItsAnchor)
 {
+    kit::applyKitTheme(); // the program's look, as the shell applies it at start-up
     const QList<QScreen *> screens = QGuiApplication::screens();
     if (screens.size() < 2)
         GTEST_SKIP() << "needs the two monitors of the test display";
