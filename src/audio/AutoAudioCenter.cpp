@@ -273,13 +273,18 @@ void AutoAudioCenter::restoreOwnDevices()
             aggregate = d;
     // A feed of the aggregate goes with its sub-device; the sub-device may be back by now.
     const bool feedGone = m_isAutoMode && aggregate && m_defaultInputUID && aggregate->subDevices.size() < 2;
-    if (!loopbackGone && !multiGone && !aggregateGone && !feedGone)
+    if (!loopbackGone && !multiGone && !aggregateGone && !feedGone && !m_multiStale)
         return;
     m_lastRestore = now;
     qInfo() << "audio routing: bringing back the program's devices that went away";
-    if (loopbackGone)
+    if (loopbackGone) {
         sys.createOwnDevice(OwnDeviceKind::Loopback, kZorvaneLoopbackUID, kZorvaneLoopbackName, {});
-    if (multiGone) {
+        // A multi-output that played into the loopback that went away is built again on the new one
+        // once the server lists it: not every server's multi-output takes up a successor by itself.
+        m_multiStale = m_isAutoMode && !multiGone;
+    }
+    if (multiGone || (m_multiStale && plugDevice())) {
+        m_multiStale = false;
         createMultOutputDevice();
         checkAudioSetting();
     }

@@ -119,6 +119,7 @@ private:
     AudioSystem::ObserverToken m_observer = 0;
     double m_lastRestore = -1e9; // main clock seconds of the last attempt to bring devices back
     bool m_toldMissing = false;
+    bool m_multiStale = false; // the multi-output still plays into a loopback that was replaced
 };
 
 } // namespace zv

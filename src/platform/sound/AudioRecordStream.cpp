@@ -9,6 +9,10 @@
 
 namespace zv {
 
+namespace {
+constexpr double kMaxHoldSeconds = 0.5;
+} // namespace
+
 struct AudioRecordStream::State : PulseStreamState {
     Frames frames;
     std::int64_t position = 0; // frames since the stream began, holes included
@@ -21,6 +25,7 @@ struct AudioRecordStream::State : PulseStreamState {
     };
     std::vector<Held> held;
     bool holding = false;
+    double holdingSince = 0; // audioClockNow() of the first piece held
 
     void deliver(const void *data, std::size_t count, std::int64_t at, double stamp)
     {
@@ -29,8 +34,12 @@ struct AudioRecordStream::State : PulseStreamState {
             return;
         }
         const auto *bytes = static_cast<const std::uint8_t *>(data);
+        if (held.empty())
+            holdingSince = audioClockNow();
         held.push_back({std::vector<std::uint8_t>(bytes, bytes + count * format.bytesPerFrame()), at, count});
-        if (!clock->hasSettled())
+        // Held no longer than kMaxHoldSeconds: a recording stopped soon after its start still gets its
+        // sound (held pieces would reach it only after it has ended).
+        if (!clock->hasSettled() && audioClockNow() - holdingSince < kMaxHoldSeconds)
             return;
         // Every held piece by the settled timing, which their own first timings did not yet know.
         holding = false;

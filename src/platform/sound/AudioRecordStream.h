@@ -37,7 +37,8 @@ public:
     // hole or the server moved its latency (a step of more than RecordClock::kStepSeconds). The times of
     // a stream's first moments are the server's first guesses (PulseAudio corrects them by a quarter
     // second and more): a stream started with holdUntilSettled holds its pieces back while it settles
-    // (its first RecordClock::kSettleSeconds) and hands them on together, with the settled times, once
+    // (its first RecordClock::kSettleSeconds, half a second at the most, so that a recording stopped
+    // soon after its start still gets its sound) and hands them on together, with the settled times, once
     // it has (or when it is stopped before, by the best timing it had; that call runs on the stopping
     // thread, with the server's lock held).
     using Frames = std::function<void(const void *data, std::size_t frames, double timestamp)>;

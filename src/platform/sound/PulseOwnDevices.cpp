@@ -238,8 +238,20 @@ bool PulseAudioSystem::removeOwnDevice(const QString &uid)
     std::vector<PulseModule> ordered = mods;
     std::stable_sort(ordered.begin(), ordered.end(),
                      [&](const PulseModule &a, const PulseModule &b) { return rank(a) < rank(b); });
-    for (const PulseModule &m : ordered)
+    for (const PulseModule &m : ordered) {
+        // Streams still playing into the multi-output go to the default output first: left for the
+        // server to move while it tears the device down, a playing stream can bring PulseAudio down.
+        if (roleIn(m) == marker::kMultiOutput) {
+            const QString sinkName = marker::argumentValue(m.argument, QStringLiteral("sink_name"));
+            const auto state = PulseServerState::read(false);
+            const auto target = defaultName(false);
+            const PulseDevice *from = state ? state->findByName(false, sinkName) : nullptr;
+            const PulseDevice *to = state && target ? state->findByName(false, *target) : nullptr;
+            if (from && to && to->index != from->index)
+                moveStreams(from->index, to->index);
+        }
         unloadModule(m.index);
+    }
     return !mods.empty();
 }
 
