@@ -34,7 +34,7 @@ function(zv_library name)
 endfunction()
 
 # zv_test(<name> SOURCES files... [DEPS targets...] [QPA offscreen|xcb] [LOCK resources...]
-#         [TIMEOUT seconds] [SERIAL] [WHOLE] [LAUNCHER command])
+#         [TIMEOUT seconds] [SERIAL] [WHOLE] [LAUNCHER command] [LABEL label])
 # A GoogleTest executable whose cases CTest lists one by one at test time (inside the private test
 # environment that scripts/test starts). QPA picks the Qt platform (offscreen by default, xcb for tests
 # on the Xvfb display). LOCK names shared resources ("pulse", "xserver", "dbus") whose tests must not run
@@ -44,9 +44,10 @@ endfunction()
 # one process (test "<name>.AllInOneProcess"): what one case leaves behind (a window being destroyed, a
 # queued call) then meets the next, as in the program, where a run of one case per process hides it.
 # LAUNCHER runs the executable through a command (tests/support/in-netns: in a network namespace of its
-# own), for listing its cases and for each case.
+# own), for listing its cases and for each case. LABEL "desktop" marks the tests that scripts/test also
+# runs under a window manager with a tray, without and with a compositor.
 function(zv_test name)
-  cmake_parse_arguments(A "SERIAL;WHOLE" "QPA;TIMEOUT;LAUNCHER" "SOURCES;DEPS;LOCK" ${ARGN})
+  cmake_parse_arguments(A "SERIAL;WHOLE" "QPA;TIMEOUT;LAUNCHER;LABEL" "SOURCES;DEPS;LOCK" ${ARGN})
   if(NOT A_QPA)
     set(A_QPA offscreen)
   endif()
@@ -63,6 +64,9 @@ function(zv_test name)
   set(props ENVIRONMENT "QT_QPA_PLATFORM=${A_QPA}" TIMEOUT ${A_TIMEOUT})
   if(A_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
+  endif()
+  if(A_LABEL)
+    list(APPEND props LABELS ${A_LABEL})
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ${props})

@@ -4,6 +4,11 @@
 #   - a private D-Bus session bus,
 #   - a private sound server with null sinks ("zv_speakers", "zv_mic_feed") and a microphone
 #     ("zv_mic", fed by whatever is played into zv_mic_feed),
+#   - the desktop that ZV_DESKTOP names on that display:
+#       bare                 nothing but the X server (the default),
+#       openbox              the openbox window manager and a tray host (trayer) along the ZV_TRAY_EDGE
+#                            (top, bottom, left or right; bottom by default) of the first monitor,
+#       openbox-composited   the same with the xcompmgr compositing manager,
 # all under a private HOME and XDG_RUNTIME_DIR, and exports the variables that point programs at them.
 # zv_env_stop ends every daemon it started and removes the folders.
 #
@@ -130,6 +135,7 @@ zv_env_start() {
   # Two monitors on the one screen, as RandR 1.5 monitors (what Qt and our capture layer read).
   xrandr --setmonitor ZV-1 1920/508x1080/286+0+0 screen >/dev/null 2>&1 || true
   xrandr --setmonitor ZV-2 1920/508x1080/286+1920+0 none >/dev/null 2>&1 || true
+  zv_desktop_start || return 1
 
   # D-Bus session bus.
   local bus
@@ -149,8 +155,45 @@ zv_env_start() {
   export PULSE_SERVER="unix:$PULSE_RUNTIME_PATH/native"
   export ZV_SOUND_SERVER="${ZV_SOUND_SERVER:-pulseaudio}" ZV_TESTENV_SCRIPT
   mkdir -p "$PULSE_RUNTIME_PATH"
-  zv_sound_start
+  zv_sound_start || return 1
   export ZV_TESTENV=1
+}
+
+# The window manager, the tray host and the compositing manager of ZV_DESKTOP, each waited for until
+# it has taken the display (its EWMH check window, its tray window, its start).
+zv_desktop_start() {
+  export ZV_DESKTOP=${ZV_DESKTOP:-bare} ZV_TRAY_EDGE=${ZV_TRAY_EDGE:-bottom}
+  local i
+  case "$ZV_DESKTOP" in
+    bare) return 0 ;;
+    openbox|openbox-composited) ;;
+    *) echo "testenv: unknown ZV_DESKTOP '$ZV_DESKTOP' (bare, openbox, openbox-composited)" >&2; return 1 ;;
+  esac
+  # A desktop has a background of its own (no test colour is this one, and a black picture shows).
+  xsetroot -solid '#3A4A5C' >/dev/null 2>&1 || true
+  openbox --sm-disable >"$ZV_ENV_DIR/openbox.log" 2>&1 &
+  ZV_ENV_PIDS+=($!)
+  for i in $(seq 1 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.05; done
+  zv_tray_start "$ZV_TRAY_EDGE"
+  ZV_ENV_PIDS+=("$ZV_TRAY_PID")
+  if [ "$ZV_DESKTOP" = openbox-composited ]; then
+    xcompmgr >"$ZV_ENV_DIR/xcompmgr.log" 2>&1 &
+    ZV_ENV_PIDS+=($!)
+    # It takes the compositing selection as it starts; tests that depend on it wait for the selection.
+    sleep 0.3
+    kill -0 "${ZV_ENV_PIDS[-1]}" 2>/dev/null || { echo "testenv: xcompmgr did not start" >&2; return 1; }
+  fi
+  return 0
+}
+
+# A tray host along one edge of the first monitor; sets ZV_TRAY_PID. Tests that move the tray to
+# another edge stop that one and start their own.
+zv_tray_start() {
+  local i
+  trayer --edge "$1" --align right --widthtype request --height 28 --SetDockType true --SetPartialStrut true \
+    --transparent false --tint 0x333333 --monitor 0 >"$ZV_ENV_DIR/trayer.log" 2>&1 &
+  export ZV_TRAY_PID=$!
+  for i in $(seq 1 100); do xwininfo -root -children 2>/dev/null | grep -q '"panel"' && break; sleep 0.05; done
 }
 
 zv_env_stop() {

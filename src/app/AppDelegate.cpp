@@ -5,12 +5,14 @@
 #include "services/timer/RecordTimerWindow.h"
 #include "app/Application.h"
 #include "app/DesktopActions.h"
+#include "services/contracts/RecordKind.h"
 #include "services/status/OTStatusBar.h"
 #include "app/DeviceSources.h"
 #include "app/MainWindow.h"
 #include "app/QuitSequence.h"
 #include "app/RecordingRecovery.h"
 #include "app/ViewController.h"
+#include "app/audio/AudioTabController.h"
 #include "app/WindowFactories.h"
 #include "services/contracts/RecordKind.h"
 #include "services/devices/ReceiverSenders.h"
@@ -109,6 +111,10 @@ void AppDelegate::wireStatusItem()
     connect(pauseMenuItem, &QAction::triggered, &bar, [&bar] { bar.screenPauseAction(); });
     connect(stopMenuItem, &QAction::triggered, &bar, [&bar] { bar.stopRecordAction(bar.controlStopItem); });
     connect(viewController, &ViewController::recodeTypeChanged, &bar, [&bar](int mask) { bar.setRecordtype(mask); });
+    // The sound-only recording's clock reaches its running-time item in the status menu.
+    viewController->audioTab->updateRecordTime = [&bar](std::uint64_t seconds) {
+        bar.updateRecordTime(seconds, kRecordKindSoundOnly);
+    };
     connect(window, &MainWindow::mainWindowHideChanged, &bar, [&bar](bool hidden) { bar.setMainWindowHide(hidden); });
     viewController->refreshDeviceLists = [&bar] { bar.setIOSDevices(DeviceSources::shared().cables()); };
     bar.setIOSDevices(DeviceSources::shared().cables());

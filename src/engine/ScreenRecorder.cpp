@@ -68,16 +68,6 @@ bool ScreenRecorder::useHignQuality()
     return useHignQualityFor(QString(), true);
 }
 
-QRectF ScreenRecorder::nudgedCrop(QRectF crop)
-{
-    if (std::abs(crop.width() * 0.0625 + crop.height() / -9) < 0.0001) {
-        if (crop.x() <= 0)
-            crop.moveLeft(crop.x() + 1);
-        crop.setWidth(crop.width() - 1);
-    }
-    return crop;
-}
-
 float ScreenRecorder::levelForChannelPowers(const std::vector<float> &powersDb)
 {
     double sum = 0;
@@ -185,8 +175,8 @@ bool ScreenRecorder::startSessionWithDisplayID(std::uint32_t displayID, const st
     (void)captureMouseClick;
     MaybeError error;
     if (auto display = Displays::find(displayID, &error)) {
-        const QRectF crop = cropRect.isNull() ? QRectF() : nudgedCrop(cropRect);
-        const QRect area = cropToRootPixels(crop, display->bounds);
+        // The crop is captured as it is: a 16:9 one too (the movie has the size that was chosen).
+        const QRect area = cropToRootPixels(cropRect, display->bounds);
         if (!area.isEmpty()) {
             auto grabber = std::make_unique<ScreenGrabber>(display->id, area, true);
             error = m_session->setVideoSource(std::move(grabber));

@@ -121,9 +121,6 @@ public:
     void setPowerHander(ScreenRecorderPowerHandler hander);
     float averagePower() const;
 
-    // The crop of a display session as it is given to the capture: a 16:9 crop (within 0.0001) is one
-    // pixel narrower and, at x <= 0, starts one pixel further right.
-    static QRectF nudgedCrop(QRectF crop);
     // The level of a sound buffer from its channels' average powers (dB): the mean of (power + 100) / 2
     // over the finite ones, 0 when there are none, clamped to 0..50.
     static float levelForChannelPowers(const std::vector<float> &powersDb);

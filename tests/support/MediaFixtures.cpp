@@ -183,6 +183,21 @@ std::vector<DecodedFrame> decodeFrameIndices(const QString &path)
     return frames;
 }
 
+int eachPicture(const QString &path, const std::function<void(double seconds, const QImage &picture)> &visit)
+{
+    auto reader = MediaReader::open(path, MediaReader::Kind::Video);
+    if (!reader)
+        return 0;
+    PixelBuffer frame;
+    double seconds = 0;
+    int count = 0;
+    while (reader->readVideo(frame, seconds) == MediaReader::Result::Frame) {
+        visit(seconds, frame.toImage());
+        ++count;
+    }
+    return count;
+}
+
 std::vector<QByteArray> packetHashes(const QString &path, bool video)
 {
     std::vector<QByteArray> hashes;

@@ -9,6 +9,7 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace zv::test {
@@ -44,6 +45,9 @@ struct DecodedFrame {
 };
 // Every picture of the file's video stream in presentation order, with its index bars read back.
 std::vector<DecodedFrame> decodeFrameIndices(const QString &path);
+// Hands every picture of the file's video stream to `visit`, in presentation order, with its time; the
+// number of pictures (0 when the file has no video that decodes).
+int eachPicture(const QString &path, const std::function<void(double seconds, const QImage &picture)> &visit);
 
 // SHA-1 of every packet of the first video (or sound) stream, in file order.
 std::vector<QByteArray> packetHashes(const QString &path, bool video);

@@ -181,19 +181,4 @@ std::vector<X11WindowInfo> X11WindowList::windows(MaybeError *error)
     return out;
 }
 
-bool x11CompositorRunning()
-{
-    int screenNumber = 0;
-    xcb_connection_t *c = xcb_connect(nullptr, &screenNumber);
-    bool running = false;
-    if (!xcb_connection_has_error(c)) {
-        const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screenNumber);
-        const xcb_atom_t atom = intern(c, name.constData());
-        Freed<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom), nullptr));
-        running = owner && owner->owner != XCB_WINDOW_NONE;
-    }
-    xcb_disconnect(c);
-    return running;
-}
-
 } // namespace zv

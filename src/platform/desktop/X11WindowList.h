@@ -44,8 +44,4 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-// Whether a compositing manager runs on the default screen (it owns the _NET_WM_CM_S<n> selection), so
-// that a translucent window shows what lies behind it.
-bool x11CompositorRunning();
-
 } // namespace zv

@@ -12,9 +12,11 @@
 #include <X11/keysym.h>
 
 #include "platform/core/Strings.h"
+#include "platform/desktop/DesktopWatch.h"
 #include "platform/desktop/X11HotKeys.h"
 #include "platform/desktop/X11PointerMonitor.h"
 #include "platform/desktop/X11WindowList.h"
+#include "screen/overlay/OverlayWindowShape.h"
 #include "screen/overlay/X11OverlayDesktop.h"
 #include "ui/base/KitGeometry.h"
 #include "ui/base/KitPalette.h"
@@ -26,6 +28,7 @@ namespace {
 
 constexpr int kLabelFontSize = 12;
 const QSizeF kHintSize(300, 60);
+constexpr int kFrameWidth = 3; // the frame drawn around the selection without a compositor
 
 QString hintText()
 {
@@ -54,7 +57,10 @@ bool anyModifier(Qt::KeyboardModifiers m)
 
 void SelectRectView::prepareWindow(QWidget *window)
 {
-    window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // No window manager handles it: nothing frames it, moves it, keeps it from the panels' edges or
+    // takes the pointer around it while it lets the pointer through.
+    window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                           Qt::BypassWindowManagerHint);
     window->setAttribute(Qt::WA_TranslucentBackground);
     window->setAttribute(Qt::WA_NoSystemBackground);
     window->setMouseTracking(true);
@@ -71,7 +77,15 @@ SelectRectView::SelectRectView(QWidget *parent, std::unique_ptr<OverlayDesktop> 
     if (!m_desktop) {
         m_onX11 = true;
         m_desktop = std::make_unique<X11OverlayDesktop>(window(), [this] { m_model->relayout(); });
+        m_desktopWatch = std::make_unique<DesktopWatch>();
+        m_desktopWatch->changed = [this] {
+            refreshCompositing();
+            if (desktopChanged)
+                desktopChanged();
+        };
+        m_shape = std::make_unique<OverlayWindowShape>(window(), this, [this] { return drawnRegion(); });
     }
+    m_translucent = !m_desktopWatch || m_desktopWatch->compositing();
     m_model = std::make_unique<SelectRectModel>(*m_desktop, metrics());
     m_model->changed = [this] {
         updateShape();
@@ -85,6 +99,7 @@ SelectRectView::SelectRectView(QWidget *parent, std::unique_ptr<OverlayDesktop> 
 
 SelectRectView::~SelectRectView()
 {
+    m_shape.reset();
     watch(false);
     m_model->changed = nullptr;
     m_model->monitorHook = nullptr;
@@ -103,9 +118,20 @@ void SelectRectView::removeFromSuperview()
 
 void SelectRectView::refreshCompositing()
 {
-    m_translucent = m_onX11 ? x11CompositorRunning() : true;
+    m_translucent = !m_desktopWatch || m_desktopWatch->compositing();
     updateShape();
     update();
+}
+
+std::optional<std::uint32_t> SelectRectView::currentWorkspace() const
+{
+    return m_desktopWatch ? m_desktopWatch->currentWorkspace() : std::nullopt;
+}
+
+void SelectRectView::restacked()
+{
+    if (m_shape)
+        m_shape->update();
 }
 
 void SelectRectView::showEvent(QShowEvent *event)
@@ -133,6 +159,7 @@ void SelectRectView::watch(bool on)
     } else {
         qApp->removeEventFilter(this);
     }
+    updateShape();
     if (on && m_onX11) {
         m_pointer = std::make_unique<X11PointerMonitor>();
         const MaybeError error = m_pointer->start(
@@ -206,6 +233,10 @@ bool SelectRectView::eventFilter(QObject *watched, QEvent *event)
         auto *m = static_cast<QMouseEvent *>(event);
         e.global = specGlobal(m->globalPosition());
         const bool press = event->type() == QEvent::MouseButtonPress;
+        // No window manager gives the overlay's window the keyboard: a press in it takes it (for the
+        // panel's size fields).
+        if (press && m_onX11 && e.origin == OverlayEvent::OverlayWindow && !target->isActive())
+            window()->activateWindow();
         if (event->type() == QEvent::MouseMove)
             e.kind = (m->buttons() & Qt::LeftButton) ? OverlayEvent::LeftDragged : OverlayEvent::Moved;
         else if (m->button() == Qt::LeftButton)
@@ -233,26 +264,59 @@ QRectF SelectRectView::toQt(const QRectF &r) const { return kit::flipRect(r, hei
 
 void SelectRectView::updateShape()
 {
-    QWidget *win = window();
-    if (m_translucent || !m_model) {
-        win->clearMask();
+    if (!m_shape || !m_model)
         return;
-    }
-    // Without a compositor the transparent pixels would show black: cut the selection out instead.
-    const QRect crop = toQt(m_model->cropRect()).toRect().translated(mapTo(win, QPoint(0, 0)));
-    win->setMask(QRegion(win->rect()) - QRegion(crop));
+    // Without a compositor the window shows only what is drawn; while the user picks (or adjusts) the
+    // pointer is kept from the programs under it.
+    m_shape->setShaped(!m_translucent);
+    m_shape->setCatching(m_watching && m_model->enabled());
+    m_shape->update();
+}
+
+// The overlay's drawing without a compositor, in its window's coordinates: each element is opaque over
+// exactly this region (see paintOpaque).
+QRegion SelectRectView::drawnRegion() const
+{
+    const SelectRectModel &m = *m_model;
+    const SelectRectLayout &l = m.layout();
+    QRegion r;
+    const QRect crop = toQt(m.cropRect()).toRect();
+    if (!crop.isEmpty())
+        r += QRegion(crop.adjusted(-kFrameWidth, -kFrameWidth, kFrameWidth, kFrameWidth)) - QRegion(crop);
+    if (!m.handlesHidden())
+        for (const QRectF &h : l.handles)
+            r += QRegion(toQt(h).toRect(), QRegion::Ellipse);
+    if (!m.qualityHidden())
+        r += toQt(l.qualityView).toRect();
+    if (!m.windowAlertHidden())
+        r += toQt(l.windowAlertView).toRect();
+    if (!m.hintHidden())
+        r += hintRect().toRect();
+    return r.translated(mapTo(window(), QPoint(0, 0)));
+}
+
+QRectF SelectRectView::hintRect() const
+{
+    return {QPointF((width() - kHintSize.width()) / 2, (height() - kHintSize.height()) / 2), kHintSize};
 }
 
 void SelectRectView::paintEvent(QPaintEvent *)
 {
-    const SelectRectModel &m = *m_model;
-    const SelectRectLayout &l = m.layout();
     QPainter p(this);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.fillRect(rect(), Qt::transparent);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     p.setRenderHint(QPainter::Antialiasing, false);
+    if (m_translucent)
+        paintTranslucent(p);
+    else
+        paintOpaque(p);
+}
 
+void SelectRectView::paintTranslucent(QPainter &p)
+{
+    const SelectRectModel &m = *m_model;
+    const SelectRectLayout &l = m.layout();
     const QColor dim(0, 0, 0, int(0.3 * 255 + 0.5));
     for (const QRectF &strip : {l.topView, l.leftView, l.rightView, l.bottomView})
         if (strip.width() > 0 && strip.height() > 0)
@@ -268,51 +332,90 @@ void SelectRectView::paintEvent(QPaintEvent *)
     p.drawRect(toQt(l.cropView));
 
     p.setRenderHint(QPainter::Antialiasing, true);
-    const QFont font = kit::kitFont(kLabelFontSize);
-    p.setFont(font);
-    if (!m.hintHidden()) {
-        const QRectF hint(QPointF((width() - kHintSize.width()) / 2, (height() - kHintSize.height()) / 2), kHintSize);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgbF(0.2f, 0.2f, 0.2f, 0.97f));
-        p.drawRoundedRect(hint, 8, 8);
-        p.setPen(Qt::white);
-        p.drawText(hint, Qt::AlignCenter, hintText());
-    }
+    p.setFont(kit::kitFont(kLabelFontSize));
+    if (!m.hintHidden())
+        paintPlate(p, hintRect(), QColor::fromRgbF(0.2f, 0.2f, 0.2f, 0.97f), 8, Qt::white, hintText(), Qt::AlignCenter);
     if (!m.handlesHidden()) {
         p.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.87f), 1));
         p.setBrush(accent);
         for (const QRectF &h : l.handles)
             p.drawEllipse(toQt(h).adjusted(0.5, 0.5, -0.5, -0.5));
     }
-    if (!m.moveViewHidden()) {
-        // A four-way cross where a press moves the area.
-        const QRectF mv = toQt(l.moveView);
-        p.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.6f), 2));
-        p.drawLine(QPointF(mv.left() + 8, mv.center().y()), QPointF(mv.right() - 8, mv.center().y()));
-        p.drawLine(QPointF(mv.center().x(), mv.top() + 8), QPointF(mv.center().x(), mv.bottom() - 8));
-    }
-    if (!m.qualityHidden()) {
-        const QRectF q = toQt(l.qualityView);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgbF(0, 0, 0, 0.43f));
-        p.drawRoundedRect(q, 4, 4);
-        p.setPen(Qt::white);
-        p.drawText(q, Qt::AlignCenter, l.qualityText);
-    }
-    if (!m.windowAlertHidden()) {
-        const QRectF n = toQt(l.windowAlertView);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgbF(0, 0, 0, 0.43f));
-        p.drawRoundedRect(n, 4, 4);
-        p.setPen(QColor::fromRgbF(1, 1, 1, 0.87f));
-        p.drawText(n.adjusted(15, 0, -15, 0), Qt::AlignCenter | Qt::TextWordWrap, noticeText());
-    }
+    paintMoveCross(p);
+    const QColor label = QColor::fromRgbF(0, 0, 0, 0.43f);
+    if (!m.qualityHidden())
+        paintPlate(p, toQt(l.qualityView), label, 4, Qt::white, l.qualityText, Qt::AlignCenter);
+    if (!m.windowAlertHidden())
+        paintPlate(p, toQt(l.windowAlertView), label, 4, QColor::fromRgbF(1, 1, 1, 0.87f), noticeText(),
+                   Qt::AlignCenter | Qt::TextWordWrap);
     if (!m.markerHidden()) {
         const QPointF c = kit::flipPoint(m.markerCentre(), height());
         p.setPen(Qt::NoPen);
         p.setBrush(QColor::fromRgbF(1, 1, 1, 0.01f));
         p.drawEllipse(c, kHandleSide / 2, kHandleSide / 2);
     }
+}
+
+void SelectRectView::paintOpaque(QPainter &p)
+{
+    // Only opaque pixels, each inside drawnRegion(): the window exists nowhere else. No dimming; the
+    // frame lies just outside the selection (never on what is recorded), its dashes on white.
+    const SelectRectModel &m = *m_model;
+    const SelectRectLayout &l = m.layout();
+    const QColor accent = kit::kitColor(kit::kKitAccent);
+    const QRect crop = toQt(m.cropRect()).toRect();
+    if (!crop.isEmpty()) {
+        const QRegion frame = QRegion(crop.adjusted(-kFrameWidth, -kFrameWidth, kFrameWidth, kFrameWidth)) - QRegion(crop);
+        p.setClipRegion(frame);
+        p.fillRect(crop.adjusted(-kFrameWidth, -kFrameWidth, kFrameWidth, kFrameWidth), Qt::white);
+        QPen dashes(accent, kFrameWidth, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+        dashes.setDashPattern({4.0 / kFrameWidth, 4.0 / kFrameWidth});
+        p.setPen(dashes);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(crop).adjusted(-kFrameWidth / 2.0, -kFrameWidth / 2.0, kFrameWidth / 2.0, kFrameWidth / 2.0));
+        p.setClipping(false);
+    }
+    const QColor plate(0x2B, 0x2B, 0x2B);
+    p.setFont(kit::kitFont(kLabelFontSize));
+    if (!m.hintHidden())
+        paintPlate(p, hintRect(), QColor(0x33, 0x33, 0x33), 0, Qt::white, hintText(), Qt::AlignCenter);
+    if (!m.handlesHidden()) {
+        for (const QRectF &h : l.handles) {
+            const QRegion disc(toQt(h).toRect(), QRegion::Ellipse);
+            p.setClipRegion(disc);
+            p.fillRect(disc.boundingRect(), accent);
+        }
+        p.setClipping(false);
+    }
+    if (!m.qualityHidden())
+        paintPlate(p, toQt(l.qualityView), plate, 0, Qt::white, l.qualityText, Qt::AlignCenter);
+    if (!m.windowAlertHidden())
+        paintPlate(p, toQt(l.windowAlertView), plate, 0, Qt::white, noticeText(), Qt::AlignCenter | Qt::TextWordWrap);
+}
+
+void SelectRectView::paintPlate(QPainter &p, const QRectF &r, const QColor &fill, qreal radius, const QColor &ink,
+                                const QString &text, int flags)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    if (radius > 0)
+        p.drawRoundedRect(r, radius, radius);
+    else
+        p.fillRect(r.toRect(), fill);
+    p.setPen(ink);
+    const bool wraps = flags & Qt::TextWordWrap;
+    p.drawText(wraps ? r.adjusted(15, 0, -15, 0) : r, flags, text);
+}
+
+void SelectRectView::paintMoveCross(QPainter &p)
+{
+    if (m_model->moveViewHidden())
+        return;
+    // A four-way cross where a press moves the area.
+    const QRectF mv = toQt(m_model->layout().moveView);
+    p.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.6f), 2));
+    p.drawLine(QPointF(mv.left() + 8, mv.center().y()), QPointF(mv.right() - 8, mv.center().y()));
+    p.drawLine(QPointF(mv.center().x(), mv.top() + 8), QPointF(mv.center().x(), mv.bottom() - 8));
 }
 
 } // namespace zv::overlay

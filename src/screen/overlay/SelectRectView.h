@@ -6,10 +6,12 @@
 // anywhere through a key grab of Escape alone, held only while the user picks (nothing chosen yet) and
 // while no other window of the program has the keyboard focus. No other key of other programs is seen.
 //
-// A view made without a parent is its own window: transparent, frameless, above other windows, meant
-// to cover one screen (give it that screen's geometry and show it). With a compositing manager the
-// dimming is translucent; without one the window's shape leaves the selection out, so that the overlay
-// never paints over what is recorded.
+// A view made without a parent is its own window: transparent, frameless, above other windows and out
+// of the window manager's hands, meant to cover one screen (give it that screen's geometry and show it).
+// With a compositing manager the dimming is translucent. Without one nothing translucent is drawn: a
+// frame around the selection stands in for the dimming, the window exists only where something is drawn
+// (OverlayWindowShape), so the overlay never paints over what is recorded, and the screen under it stays
+// as it is. The compositor is followed while the overlay shows.
 //
 // For the screen-recording window:
 //
@@ -30,16 +32,24 @@
 // Handlers run on the main thread, from inside the event that caused them. Main thread only.
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <optional>
+
+class QColor;
+class QPainter;
 
 #include "screen/overlay/SelectRectModel.h"
 
 namespace zv {
+class DesktopWatch;
 class X11PointerMonitor;
 class X11HotKeys;
 } // namespace zv
 
 namespace zv::overlay {
+
+class OverlayWindowShape;
 
 class SelectRectView : public QWidget {
     Q_OBJECT
@@ -76,9 +86,16 @@ public:
     // Takes the view out of its parent (or closes its window), with the monitors removed first.
     void removeFromSuperview();
 
-    // Whether the overlay paints translucently (a compositing manager runs); checked when it is shown.
+    // Whether the overlay paints translucently (a compositing manager runs); followed while it exists.
     bool translucent() const { return m_translucent; }
     void refreshCompositing();
+    // The workspace the window manager shows (none off X11 or without one); desktopChanged runs after
+    // it, or the compositor, changed.
+    std::optional<std::uint32_t> currentWorkspace() const;
+    std::function<void()> desktopChanged;
+    // The owner raised or restacked the window: what keeps the pointer from other programs follows it.
+    void restacked();
+    OverlayWindowShape *windowShape() const { return m_shape.get(); }
 
     SelectRectModel &model() { return *m_model; }
 
@@ -91,11 +108,20 @@ private:
     void watch(bool on);
     void syncEscapeGrab();
     void updateShape();
+    QRegion drawnRegion() const;
+    QRectF hintRect() const;
+    void paintTranslucent(QPainter &p);
+    void paintOpaque(QPainter &p);
+    void paintMoveCross(QPainter &p);
+    static void paintPlate(QPainter &p, const QRectF &r, const QColor &fill, qreal radius, const QColor &ink,
+                           const QString &text, int flags);
     bool isOwnWindow(std::uint32_t window) const;
     QRectF toQt(const QRectF &r) const;
 
     std::unique_ptr<OverlayDesktop> m_desktop;
     bool m_onX11 = false;
+    std::unique_ptr<DesktopWatch> m_desktopWatch;
+    std::unique_ptr<OverlayWindowShape> m_shape;
     std::unique_ptr<SelectRectModel> m_model;
     std::unique_ptr<X11PointerMonitor> m_pointer;
     std::unique_ptr<X11HotKeys> m_escapeKeys;

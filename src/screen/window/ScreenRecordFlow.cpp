@@ -319,7 +319,12 @@ void ScreenRecordFlow::resultStep(const std::shared_ptr<Run> &run, const QString
         run->clock->stop();
     m_run.reset();
 
-    if (error && !isMaximumDurationReached(error)) {
+    if (isMaximumDurationReached(error)) {
+        // The engine stopped at the set length, as asked: an ordinary end.
+        deliver(video, sound, std::nullopt);
+        return;
+    }
+    if (error) {
         std::weak_ptr<bool> alive = m_alive;
         m_view.showRecordingFailure(*error, video, [this, alive, video, sound, error](int action) {
             if (alive.expired() || m_closed)

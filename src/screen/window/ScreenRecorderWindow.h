@@ -98,8 +98,9 @@ public:
     void updateControlWindowFrame();
 
     ScreenRecordFlow *flow() const { return m_flow.get(); }
-    // 24 keeps the window above others; 8 lets a window of its own (alert, settings, schedule) in front.
-    void setLevel(int level);
+    // 24 keeps the window above others; 8 lets a window of its own (alert, settings, schedule), `front`,
+    // in front of it.
+    void setLevel(int level, QWidget *front = nullptr);
     int level() const { return m_level; }
 
     // Outlets.
@@ -127,6 +128,7 @@ public:
 protected:
     // windowShouldClose: a request while shown ends the window's work (exit) and leaves it open.
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     ScreenRecorderWindow();
@@ -134,10 +136,15 @@ private:
     void buildControlWindow();
     void pickHandler(bool done, std::uint32_t windowNumber, QRectF rect);
     void updateSettingViewWithCropRect(const QRectF &rect);
+    void layoutTimerRow();
     void applyVolumeButton();
     bool windowMode() const;
     QRectF toQt(const QRectF &r) const;
     void confirmGiveUp(std::function<void(bool exit)> block);
+    void stackBelowFront();
+    void raiseAbove();
+    // Shown only on its own workspace while it does not follow the user.
+    void followWorkspace();
     void hideMenus();
 
     // ScreenFlowView.
@@ -170,6 +177,9 @@ private:
     std::size_t m_sizeSelectIndex = 0;
     std::vector<std::uint64_t> m_observers;
     int m_level = 24;
+    QPointer<QWidget> m_front;
+    std::optional<std::uint32_t> m_homeWorkspace;
+    bool m_hiddenByWorkspace = false;
     bool m_joinsAllSpaces = false;
     bool m_closed = false;
     bool m_confirming = false;

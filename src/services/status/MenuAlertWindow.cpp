@@ -2,15 +2,19 @@
 
 #include "platform/core/Strings.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/desktop/DesktopWatch.h"
+#include "platform/desktop/X11OwnWindows.h"
 #include "ui/NSColor+HexString.h"
 #include "ui/base/KitPalette.h"
 #include "ui/base/TextMeasurer.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScreen>
 
 #include <cmath>
 
@@ -18,12 +22,13 @@ namespace zv {
 
 namespace {
 
-// The balloon's artwork: a dark rounded box with an arrow on its top edge pointing at the status item.
+// The balloon's artwork: a dark rounded box with an arrow on the side that faces the status item. The
+// window holds the box and, on that side, the arrow's room.
 constexpr int kArrow = 8;
 constexpr int kSide = 16;    // label's left and right margins
-constexpr int kTop = 18;     // label's distance from the top (arrow included)
-constexpr int kBottom = 38;  // label's distance from the bottom: button row and margins
-constexpr QSize kInitialSize{260, kTop + 20 + kBottom};
+constexpr int kTop = 10;     // label's distance from the box's top
+constexpr int kBottom = 38;  // label's distance from the box's bottom: button row and margins
+constexpr QSize kInitialSize{260, kArrow + kTop + 20 + kBottom};
 
 // The one tip object, reused: a tip that is not current is as good as gone.
 MenuAlertWindow *g_tip = nullptr;
@@ -45,7 +50,9 @@ MenuAlertWindow *MenuAlertWindow::window()
 bool MenuAlertWindow::hasCurrent() { return g_current; }
 
 MenuAlertWindow::MenuAlertWindow()
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
+    // Above the screen-recording overlay, where it is placed (no window manager moves it).
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
+                           Qt::BypassWindowManagerHint)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -54,7 +61,7 @@ MenuAlertWindow::MenuAlertWindow()
     m_alertLbl->setWordWrap(true);
     m_alertLbl->setFont(kit::kitFont(14));
     m_alertLbl->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-    m_alertLbl->setGeometry(kSide, kTop, kInitialSize.width() - 2 * kSide, 20);
+    m_alertLbl->setGeometry(kSide, kArrow + kTop, kInitialSize.width() - 2 * kSide, 20);
 
     m_closeBtn = new QPushButton(this);
     QFont bold = kit::kitFont(13);
@@ -76,6 +83,7 @@ MenuAlertWindow::MenuAlertWindow()
 void MenuAlertWindow::reset()
 {
     hander = nullptr;
+    setArrow(TipSide::Top, width() / 2);
     setAlertString(localized("Click the icon in the tray to stop recording"));
 }
 
@@ -94,10 +102,36 @@ void MenuAlertWindow::setAlertString(const QString &text)
     layoutContents();
 }
 
+QRect MenuAlertWindow::box() const
+{
+    switch (m_arrowSide) {
+    case TipSide::Top: return rect().adjusted(0, kArrow, 0, 0);
+    case TipSide::Bottom: return rect().adjusted(0, 0, 0, -kArrow);
+    case TipSide::Left: return rect().adjusted(kArrow, 0, 0, 0);
+    case TipSide::Right: return rect().adjusted(0, 0, -kArrow, 0);
+    }
+    return rect();
+}
+
+void MenuAlertWindow::setArrow(TipSide side, int at)
+{
+    // The window changes size by the arrow's room when the arrow moves between a horizontal and a
+    // vertical side; the box keeps its size.
+    const bool wasAcross = m_arrowSide == TipSide::Top || m_arrowSide == TipSide::Bottom;
+    const bool across = side == TipSide::Top || side == TipSide::Bottom;
+    if (across != wasAcross)
+        resize(across ? QSize(width() - kArrow, height() + kArrow) : QSize(width() + kArrow, height() - kArrow));
+    m_arrowSide = side;
+    m_arrowAt = at;
+    layoutContents();
+    update();
+}
+
 void MenuAlertWindow::layoutContents()
 {
-    m_alertLbl->move(kSide, kTop);
-    m_closeBtn->move(width() - kSide - m_closeBtn->width(), height() - 10 - m_closeBtn->height());
+    const QRect b = box();
+    m_alertLbl->move(b.x() + kSide, b.y() + kTop);
+    m_closeBtn->move(b.right() + 1 - kSide - m_closeBtn->width(), b.bottom() + 1 - 10 - m_closeBtn->height());
 }
 
 void MenuAlertWindow::showForMenu(const QRect &statusItemFrame)
@@ -112,8 +146,16 @@ void MenuAlertWindow::showForMenu(const QRect &statusItemFrame)
     }
     defaults.setBool(QString::fromLatin1(kShowMenuAlertKey), true);
     defaults.synchronize();
-    const int x = statusItemFrame.x() + statusItemFrame.width() / 2 - width() / 2;
-    move(x, statusItemFrame.y() + statusItemFrame.height());
+    QScreen *screen = QGuiApplication::screenAt(statusItemFrame.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect screenFrame = screen ? screen->geometry() : QRect();
+    const TipPlacement place =
+        placeTip(statusItemFrame, screenFrame, screen ? screen->availableGeometry() : QRect(), box().size(), kArrow);
+    setArrow(place.arrowSide, place.arrowAt);
+    setGeometry(place.frame);
+    // Without a compositing manager transparent pixels show black: the window is only the balloon.
+    setWindowShape(this, x11CompositorRunning() ? std::nullopt : std::optional<QRegion>(balloon().toFillPolygon().toPolygon()));
     show();
     raise();
     g_current = true;
@@ -134,20 +176,44 @@ void MenuAlertWindow::hiddenAction()
     hidden();
 }
 
+QPainterPath MenuAlertWindow::balloon() const
+{
+    const QRectF b = QRectF(box()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath path;
+    path.addRoundedRect(b, 6, 6);
+    QPainterPath arrow;
+    const qreal at = m_arrowAt;
+    switch (m_arrowSide) {
+    case TipSide::Top:
+        arrow.moveTo(at - kArrow, b.top() + 1);
+        arrow.lineTo(at, 0.5);
+        arrow.lineTo(at + kArrow, b.top() + 1);
+        break;
+    case TipSide::Bottom:
+        arrow.moveTo(at - kArrow, b.bottom() - 1);
+        arrow.lineTo(at, height() - 0.5);
+        arrow.lineTo(at + kArrow, b.bottom() - 1);
+        break;
+    case TipSide::Left:
+        arrow.moveTo(b.left() + 1, at - kArrow);
+        arrow.lineTo(0.5, at);
+        arrow.lineTo(b.left() + 1, at + kArrow);
+        break;
+    case TipSide::Right:
+        arrow.moveTo(b.right() - 1, at - kArrow);
+        arrow.lineTo(width() - 0.5, at);
+        arrow.lineTo(b.right() - 1, at + kArrow);
+        break;
+    }
+    arrow.closeSubpath();
+    return path.united(arrow);
+}
+
 void MenuAlertWindow::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, kArrow + 0.5, -0.5, -0.5);
-    QPainterPath path;
-    path.addRoundedRect(box, 6, 6);
-    const qreal mid = width() / 2.0;
-    QPainterPath arrow;
-    arrow.moveTo(mid - kArrow, box.top() + 1);
-    arrow.lineTo(mid, 0.5);
-    arrow.lineTo(mid + kArrow, box.top() + 1);
-    arrow.closeSubpath();
-    p.fillPath(path.united(arrow), QColor(0x33, 0x33, 0x33, 242));
+    p.fillPath(balloon(), QColor(0x33, 0x33, 0x33, 242));
 }
 
 } // namespace zv

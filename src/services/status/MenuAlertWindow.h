@@ -12,8 +12,11 @@
 // written at once); otherwise it runs hander straight away. "OK" runs hander and closes the balloon;
 // hidden() closes it without running hander. At most one tip exists: window() answers the current one,
 // or makes a fresh one (no handler, the default text) when there is none. Main thread only.
+#include <QPainterPath>
 #include <QString>
 #include <QWidget>
+
+#include "services/status/TipPlacement.h"
 
 #include <functional>
 
@@ -31,8 +34,9 @@ public:
     // Whether there is a current tip now.
     static bool hasCurrent();
 
-    // Shows the balloon centred under the status item's rectangle (global Qt coordinates), or runs
-    // hander at once when the balloon was shown before.
+    // Shows the balloon beside the status item's rectangle (global Qt coordinates), on the screen's
+    // free area away from the tray's edge (TipPlacement), or runs hander at once when the balloon was
+    // shown before.
     void showForMenu(const QRect &statusItemFrame);
     // Closes the tip without running hander; there is no current tip afterwards.
     void hidden();
@@ -47,6 +51,9 @@ public:
 
     QLabel *alertLbl() const { return m_alertLbl; }
     QPushButton *closeBtn() const { return m_closeBtn; }
+    // The side that carries the arrow, and the arrow's middle along it.
+    TipSide arrowSide() const { return m_arrowSide; }
+    int arrowAt() const { return m_arrowAt; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -55,10 +62,16 @@ private:
     MenuAlertWindow();
     void reset();
     void layoutContents();
+    void setArrow(TipSide side, int at);
+    // The balloon's box (the window without the arrow's room) and its outline with the arrow.
+    QRect box() const;
+    QPainterPath balloon() const;
 
     QString m_alertString;
     QLabel *m_alertLbl;
     QPushButton *m_closeBtn;
+    TipSide m_arrowSide = TipSide::Top;
+    int m_arrowAt = 0;
 };
 
 } // namespace zv

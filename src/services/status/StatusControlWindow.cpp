@@ -52,7 +52,9 @@ QIcon iconOf(const QString &name, qreal dpr)
 } // namespace
 
 StatusControlWindow::StatusControlWindow()
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
+    // Above the screen-recording overlay, beside the tray (no window manager moves it).
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
+                           Qt::BypassWindowManagerHint)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFixedSize(kSize);

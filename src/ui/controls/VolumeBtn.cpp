@@ -49,7 +49,8 @@ VolumeBtn::~VolumeBtn()
 
 void VolumeBtn::loadSliderView()
 {
-    auto *window = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    auto *window = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                            Qt::BypassWindowManagerHint); // floats like the menus
     window->setAttribute(Qt::WA_TranslucentBackground);
     window->setAttribute(Qt::WA_ShowWithoutActivating);
     window->resize(kCardSize);

@@ -48,7 +48,10 @@ std::unique_ptr<PopMenu> PopMenu::menu()
 }
 
 PopMenu::PopMenu()
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint),
+    // A menu floats over every window of the program, the screen-recording overlay too, and no window
+    // manager moves, frames or focuses it.
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint |
+                           Qt::BypassWindowManagerHint),
       m_bgView(new PanelBackground(this)), m_contentScroll(new QScrollArea(m_bgView)), m_contentCV(new QWidget())
 {
     setAttribute(Qt::WA_TranslucentBackground);

@@ -8,6 +8,7 @@
 #include "app/ViewController.h"
 #include "app/audio/AudioTabController.h"
 #include "services/contracts/RecordKind.h"
+#include "services/status/OTStatusBar.h"
 #include "audio/VQAudioRecorder.h"
 #include "audio/recording/TonePlayer.h"
 #include "engine/GeneralSettings.h"
@@ -55,6 +56,11 @@ TEST(MainWindowSoundTest, ToneRecordedOnTheAudioTabIsFirstInOpenRecent)
     vc->startSoundRecording(); // a late start request while it runs changes nothing
     ASSERT_TRUE(zv::test::waitUntil([&] { return tab->audioRecorder()->duration() >= 3.0; }, 60));
     const double recorded = tab->audioRecorder()->duration();
+    // The status menu's running-time item counts with the tab.
+    const QAction *item = OTStatusBar::statusBar().audioRecordItem;
+    ASSERT_TRUE(item);
+    const QRegularExpression counted(QStringLiteral("^Audio Recording\\(00:00:0[3-9]\\)$"));
+    EXPECT_TRUE(zv::test::waitUntil([&] { return counted.match(item->text()).hasMatch(); }, 5)) << item->text().toStdString();
     vc->audioRecordBtn->click();
     ASSERT_TRUE(zv::test::waitUntil([&] { return vc->recodeType() == 0; }, 60));
     tone.stop();

@@ -9,6 +9,7 @@
 
 #include "engine/RecordingTimeline.h"
 #include "engine/ScreenRecorder.h"
+#include "platform/capture/Displays.h"
 #include "engine/WindowCapture.h"
 #include "support/EventLoop.h"
 #include "support/MediaFixtures.h"
@@ -61,13 +62,15 @@ TEST(RecordingTimeline, PausesAreCutOutOfPictureAndSoundAlike)
 
 TEST(ScreenRecorder, SmallRules)
 {
+    // A display session captures its crop whole, 16:9 ones too (y up from the display's bottom edge).
     struct Crop {
-        QRectF in, out;
-    } crops[] = {{{0, 0, 1920, 1080}, {1, 0, 1919, 1080}},
-                 {{100, 50, 1600, 900}, {100, 50, 1599, 900}},
-                 {{0, 0, 1000, 1000}, {0, 0, 1000, 1000}}};
+        QRectF in;
+        QRect captured;
+    } crops[] = {{{0, 0, 1920, 1080}, {1920, 0, 1920, 1080}},
+                 {{100, 50, 1600, 900}, {2020, 130, 1600, 900}},
+                 {{0, 0, 1000, 1000}, {1920, 80, 1000, 1000}}};
     for (const Crop &c : crops)
-        EXPECT_EQ(ScreenRecorder::nudgedCrop(c.in), c.out);
+        EXPECT_EQ(cropToRootPixels(c.in, QRect(1920, 0, 1920, 1080)), c.captured);
 
     struct Level {
         std::vector<float> db;

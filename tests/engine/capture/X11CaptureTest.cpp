@@ -15,7 +15,7 @@
 #include "platform/capture/ScreenAccess.h"
 #include "platform/capture/ScreenGrabber.h"
 #include "platform/capture/WindowGrabber.h"
-#include "platform/desktop/X11WindowList.h"
+#include "platform/desktop/DesktopWatch.h"
 #include "support/EventLoop.h"
 
 extern "C" {

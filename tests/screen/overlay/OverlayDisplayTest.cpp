@@ -1,6 +1,7 @@
-// The overlay on the Xvfb display (two monitors, ZV-1 at +0+0 and ZV-2 at +1920+0, 1920 x 1080 each):
-// XTEST pointer drags and key presses, test windows of another X client, and, for the look, the xcompmgr
-// compositing manager started and stopped by the test.
+// The overlay on the test desktop (two monitors, ZV-1 at +0+0 and ZV-2 at +1920+0, 1920 x 1080 each;
+// bare, or a window manager with a tray, without or with a compositor): XTEST pointer drags, clicks and
+// key presses, windows of another X client, the look as the X server shows it, and, where none runs,
+// the xcompmgr compositing manager started and stopped under a shown overlay.
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -20,9 +21,12 @@
 
 #include "OverlayPrinters.h"
 #include "platform/capture/Displays.h"
+#include "platform/desktop/DesktopWatch.h"
 #include "platform/desktop/X11WindowList.h"
+#include "screen/overlay/OverlayWindowShape.h"
 #include "screen/overlay/SelectRectView.h"
 #include "support/EventLoop.h"
+#include "support/ProgramWindows.h"
 
 using namespace zv;
 using namespace zv::overlay;
@@ -30,49 +34,23 @@ using namespace zv::overlay;
 namespace {
 
 // A second X client: other programs' windows, and the user's pointer and keyboard through XTEST.
-struct XClient {
-    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-    xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+struct XClient : test::ProgramWindows {
     xcb_window_t root = screen->root;
     xcb_key_symbols_t *syms = xcb_key_symbols_alloc(c);
-    std::vector<xcb_window_t> windows;
 
     ~XClient()
     {
-        for (xcb_window_t w : windows)
-            xcb_destroy_window(c, w);
-        xcb_delete_property(c, root, atom("_NET_CLIENT_LIST_STACKING"));
+        if (!windowManager())
+            xcb_delete_property(c, root, atom("_NET_CLIENT_LIST_STACKING"));
         sync();
         xcb_key_symbols_free(syms);
-        xcb_disconnect(c);
     }
-
-    xcb_atom_t atom(const char *name)
-    {
-        auto *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t a = r ? r->atom : 0;
-        std::free(r);
-        return a;
-    }
-
     xcb_window_t window(QRect g, std::uint32_t rgb, const char *title, bool overrideRedirect = false, bool map = true)
     {
-        const xcb_window_t w = xcb_generate_id(c);
-        const std::uint32_t values[] = {rgb, overrideRedirect ? 1u : 0u};
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, root, std::int16_t(g.x()), std::int16_t(g.y()), std::uint16_t(g.width()),
-                          std::uint16_t(g.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
-                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8,
-                            std::uint32_t(std::strlen(title)), title);
-        if (map)
-            xcb_map_window(c, w);
-        sync();
-        windows.push_back(w);
-        return w;
+        return createWindow(g, rgb, title, overrideRedirect, map);
     }
-
-    void sync() { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
-
+    QRect client(xcb_window_t w) { return ProgramWindows::frame(w); }
+    QRect frame(xcb_window_t w) { return decoratedFrame(w); }
     void fake(std::uint8_t type, std::uint8_t detail, int x = 0, int y = 0)
     {
         xcb_test_fake_input(c, type, detail, XCB_CURRENT_TIME, type == XCB_MOTION_NOTIFY ? root : XCB_NONE,
@@ -121,12 +99,22 @@ void dragWith(XClient &x, QPoint from, QPoint to)
     x.button(false);
 }
 
+// Another program's window on the first monitor, placed and settled, the pointer away from it.
+xcb_window_t otherProgram(XClient &x)
+{
+    x.moveTo({100, 1000});
+    const xcb_window_t other = x.window({400, 300, 500, 350}, 0x00A05020, "Other program");
+    x.settle(other);
+    return other;
+}
+
 std::unique_ptr<SelectRectView> showOverlay()
 {
     auto view = std::make_unique<SelectRectView>();
     view->setGeometry(QGuiApplication::screens().first()->geometry());
     view->show();
     view->raise();
+    view->restacked();
     EXPECT_TRUE(test::waitUntil([&] { return view->windowHandle() && view->windowHandle()->isExposed(); }, 10));
     test::spin(0.2);
     return view;
@@ -156,7 +144,7 @@ TEST(OverlayDisplay, DrawnRegionsAreExactInPixelsOnEachMonitor)
     XClient x;
     x.moveTo({960, 540});
     auto view = showOverlay();
-    EXPECT_FALSE(view->translucent()); // no compositing manager here
+    EXPECT_EQ(view->translucent(), x11CompositorRunning());
 
     struct Case { const char *monitor; QPoint from, to; QRect rootCrop; };
     const Case cases[] = {
@@ -180,33 +168,43 @@ TEST(OverlayDisplay, DrawnRegionsAreExactInPixelsOnEachMonitor)
         ASSERT_TRUE(display);
         EXPECT_EQ(cropToRootPixels(QRectF(choice.crop), display->bounds), c.rootCrop) << c.monitor;
 
-        // Without a compositor the selection is cut out of the window's shape: nothing paints over it.
-        const QRegion shape = view->mask();
-        const QRect local = c.rootCrop.translated(-left, 0);
-        EXPECT_FALSE(shape.contains(local.center()));
-        EXPECT_FALSE(shape.contains(local.topLeft()));
-        EXPECT_TRUE(shape.contains(local.topLeft() - QPoint(4, 4)));
+        // Without a compositor the window exists only where it draws: around the selection, and on it
+        // only with the handles, which a recording hides.
+        if (!view->translucent()) {
+            const QRect local = c.rootCrop.translated(-left, 0);
+            EXPECT_TRUE(view->windowShape()->region().contains(local.topLeft())) << c.monitor; // a handle
+            view->setEnabled(false);
+            const QRegion shape = view->windowShape()->region();
+            EXPECT_FALSE(shape.intersects(local)) << c.monitor;
+            EXPECT_TRUE(shape.contains(local.topLeft() - QPoint(2, 2))) << c.monitor;
+            EXPECT_FALSE(shape.contains(local.topLeft() - QPoint(40, 40))) << c.monitor;
+            view->setEnabled(true);
+        }
     }
 }
 
 TEST(OverlayDisplay, HoveringHighlightsAWindowAndAClickPicksIt)
 {
     XClient x;
-    x.moveTo({100, 1000});
-    const xcb_window_t other = x.window({400, 300, 500, 350}, 0x00A05020, "Other program");
+    const xcb_window_t other = otherProgram(x);
     auto view = showOverlay();
     std::vector<std::pair<bool, std::uint32_t>> calls;
     view->setSelectHander([&](bool finished, std::uint32_t w, QRectF) { calls.push_back({finished, w}); });
 
-    struct Case { const char *name; bool ewmh; QRectF rect; };
-    const Case cases[] = {
-        // The root window's children: the window itself (y-up in the screen's frame).
-        {"stacking by the X window tree", false, {400, 1080 - 300 - 350, 500, 350}},
-        // A window manager's stacking list: the client with the frame the manager draws around it.
-        {"stacking by the window manager", true, {395, 1080 - 275 - 380, 510, 380}},
-    };
+    // y-up in the screen's frame.
+    auto offered = [](QRect root) { return QRectF(root.x(), 1080 - root.y() - root.height(), root.width(), root.height()); };
+    struct Case { const char *name; bool fakeManager; QRectF rect; };
+    std::vector<Case> cases;
+    if (x.windowManager()) {
+        // The client with the frame the window manager draws around it.
+        cases.push_back({"stacking by the window manager", false, offered(x.frame(other))});
+    } else {
+        cases.push_back({"stacking by the X window tree", false, {400, 1080 - 300 - 350, 500, 350}});
+        // A window manager's stacking list, as one would publish it.
+        cases.push_back({"stacking by a window manager's list", true, {395, 1080 - 275 - 380, 510, 380}});
+    }
     for (const Case &c : cases) {
-        if (c.ewmh) {
+        if (c.fakeManager) {
             const std::uint32_t extents[] = {5, 5, 25, 5};
             xcb_change_property(x.c, XCB_PROP_MODE_REPLACE, other, x.atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 32, 4, extents);
             xcb_change_property(x.c, XCB_PROP_MODE_REPLACE, x.root, x.atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, 32, 1, &other);
@@ -216,6 +214,7 @@ TEST(OverlayDisplay, HoveringHighlightsAWindowAndAClickPicksIt)
         x.moveTo({600, 450});
         ASSERT_TRUE(test::waitUntil([&] { return view->cropRect() == c.rect; }, 10)) << c.name << " " << view->cropRect();
         calls.clear();
+        x.pressed();
         x.button(true);
         test::spin(0.1);
         x.button(false);
@@ -225,6 +224,36 @@ TEST(OverlayDisplay, HoveringHighlightsAWindowAndAClickPicksIt)
         EXPECT_EQ(view->displayID(), Displays::idForName("ZV-1"));
         ASSERT_FALSE(calls.empty());
         EXPECT_EQ(calls.back(), std::make_pair(true, std::uint32_t(other))) << c.name;
+        // The click that picked it was the overlay's: the window never saw it.
+        EXPECT_FALSE(x.pressed()) << c.name;
+    }
+}
+
+TEST(OverlayDisplay, ClicksReachOtherProgramsOnlyOnceTheOverlayIsOff)
+{
+    XClient x;
+    const xcb_window_t other = otherProgram(x);
+    auto view = showOverlay();
+    const QPoint inside = x.client(other).center();
+
+    // Picking: a drag over the window draws a region, the window hears nothing of it.
+    x.pressed();
+    dragWith(x, inside - QPoint(100, 100), inside + QPoint(100, 80));
+    ASSERT_TRUE(test::waitUntil([&] { return view->model().didFinishPicker(); }, 10));
+    test::spin(0.3);
+    EXPECT_FALSE(x.pressed());
+
+    // Recording: the overlay is off and lets the pointer through, its frame's window manager included
+    // (a window manager never handles it).
+    view->setEnabled(false);
+    view->windowHandle()->setFlag(Qt::WindowTransparentForInput, true);
+    test::spin(0.3);
+    for (const QPoint &at : {inside, inside - QPoint(150, 100)}) {
+        x.moveTo(at);
+        test::spin(0.1);
+        x.button(true);
+        x.button(false);
+        EXPECT_TRUE(test::waitUntil([&] { return x.pressed(); }, 3)) << at.x() << "," << at.y();
     }
 }
 
@@ -235,11 +264,11 @@ TEST(OverlayDisplay, WindowListInStackingOrderWithTitlesAndStates)
     const xcb_window_t front = x.window({50, 50, 100, 100}, 0x00FF00, "Front");
     const xcb_window_t menu = x.window({60, 60, 30, 30}, 0x0000FF, "Menu", true);
     const xcb_window_t hidden = x.window({70, 70, 30, 30}, 0x0000FF, "Hidden", false, false);
+    x.settle(front);
     X11WindowList list;
     MaybeError error;
     const std::vector<X11WindowInfo> windows = list.windows(&error);
     ASSERT_FALSE(error);
-    EXPECT_FALSE(list.fromWindowManager());
     auto indexOf = [&](xcb_window_t id) {
         for (std::size_t i = 0; i < windows.size(); ++i)
             if (windows[i].id == id)
@@ -247,17 +276,26 @@ TEST(OverlayDisplay, WindowListInStackingOrderWithTitlesAndStates)
         return -1;
     };
     ASSERT_GE(indexOf(back), 0);
-    ASSERT_GE(indexOf(hidden), 0);
-    EXPECT_LT(indexOf(hidden), indexOf(menu)); // front-most first: the last created is on top
-    EXPECT_LT(indexOf(menu), indexOf(front));
-    EXPECT_LT(indexOf(front), indexOf(back));
+    EXPECT_LT(indexOf(front), indexOf(back)); // front-most first: the last created is on top
     const X11WindowInfo &f = windows[std::size_t(indexOf(front))];
-    EXPECT_EQ(f.frame, QRect(50, 50, 100, 100));
     EXPECT_EQ(f.title, "Front");
     EXPECT_TRUE(f.onScreen);
     EXPECT_TRUE(f.pickable);
-    EXPECT_FALSE(windows[std::size_t(indexOf(menu))].pickable);
-    EXPECT_FALSE(windows[std::size_t(indexOf(hidden))].onScreen);
+    if (x.windowManager()) {
+        // The manager's clients only, each with its frame.
+        EXPECT_TRUE(list.fromWindowManager());
+        EXPECT_EQ(f.frame, x.frame(front));
+        EXPECT_EQ(indexOf(menu), -1);
+        EXPECT_EQ(indexOf(hidden), -1);
+    } else {
+        EXPECT_FALSE(list.fromWindowManager());
+        EXPECT_EQ(f.frame, QRect(50, 50, 100, 100));
+        ASSERT_GE(indexOf(hidden), 0);
+        EXPECT_LT(indexOf(hidden), indexOf(menu));
+        EXPECT_LT(indexOf(menu), indexOf(front));
+        EXPECT_FALSE(windows[std::size_t(indexOf(menu))].pickable);
+        EXPECT_FALSE(windows[std::size_t(indexOf(hidden))].onScreen);
+    }
 }
 
 TEST(OverlayDisplay, EscapeCancelsButNotInTheProgramsOtherWindows)
@@ -304,6 +342,7 @@ TEST(OverlayDisplay, EscapeCancelsButNotInTheProgramsOtherWindows)
 
     // In the overlay's own window Escape asks the owner, who lets the region go.
     settings.hide();
+    test::spin(0.3); // a window manager gives the focus to what is left
     x.moveTo({900, 500});
     view->activateWindow();
     ASSERT_TRUE(test::waitUntil([&] { return QGuiApplication::focusWindow() == view->windowHandle(); }, 10));
@@ -313,59 +352,88 @@ TEST(OverlayDisplay, EscapeCancelsButNotInTheProgramsOtherWindows)
     EXPECT_EQ(quits, 1);
 }
 
-TEST(OverlayDisplay, TranslucentLookUnderACompositingManager)
+namespace {
+
+// The overlay over a window of a known colour with a region chosen inside it, as the X server shows it:
+// the region untouched, the rest dimmed by black at 0.3 with a compositor and untouched without one,
+// and the frame around the region (dashes of the accent) just outside it.
+void checkLook(XClient &x, SelectRectView &view, bool translucent)
 {
+    const QColor backdrop(0x20, 0x50, 0xA0);
+    const xcb_window_t under = x.window({600, 100, 800, 600}, backdrop.rgb() & 0xFFFFFF, "Backdrop", true);
+    view.raise();
+    view.restacked();
+    view.model().cancelPickerAction();
+    dragWith(x, {700, 200}, {1100, 500}); // crop (700, 580, 400 x 300) y-up: (700, 200) root
+    ASSERT_TRUE(test::waitUntil([&] { return view.model().didFinishPicker(); }, 10));
+    view.repaint();
+    // The compositor repaints (in its own time on a busy machine): the corner handle shows.
+    QImage shot;
+    test::waitUntil([&] {
+        shot = shootRoot({600, 100, 800, 600});
+        return near(QColor(shot.pixel(100, 100)), QColor(0x3B, 0x99, 0xFC), 10);
+    }, 5);
+    test::spin(0.3);
+    shot = shootRoot({600, 100, 800, 600});
+    auto at = [&](int rx, int ry) { return QColor(shot.pixel(rx - 600, ry - 100)); };
+    const QColor outside = translucent ? QColor(int(0x20 * 0.7), int(0x50 * 0.7), int(0xA0 * 0.7)) : backdrop;
+
+    // Inside the selection, to its very edges (away from the handles), the window shows as it is.
+    for (const QPoint &p : {QPoint(800, 300), QPoint(700, 260), QPoint(1099, 440), QPoint(760, 200), QPoint(1040, 499)})
+        EXPECT_TRUE(near(at(p.x(), p.y()), backdrop, 4)) << p.x() << "," << p.y() << " " << describe(at(p.x(), p.y()));
+    EXPECT_TRUE(near(at(650, 650), outside, 6)) << describe(at(650, 650));
+    EXPECT_TRUE(near(at(1300, 300), outside, 6)) << describe(at(1300, 300));
+
+    // The frame, 3 wide and 1 to 3 outside the selection: along the left edge dashes and gaps alternate.
+    int accent = 0, other = 0;
+    for (int y = 220; y < 480; ++y)
+        (near(at(698, y), QColor(0x3B, 0x99, 0xFC), 8) ? accent : other)++;
+    EXPECT_GT(accent, 80) << accent << " of " << accent + other;
+    EXPECT_GT(other, 80);
+    // The corner handle sits on the selection's top-left corner.
+    EXPECT_TRUE(near(at(700, 200), QColor(0x3B, 0x99, 0xFC), 10)) << describe(at(700, 200));
+
+    // The size label above the selection, from the frame's left: a dark plate with light text.
+    const QRect label(698, 200 - 2 - 24, 90, 24);
+    const QColor plate = at(label.left() + 4, label.center().y());
+    EXPECT_LT(plate.lightness(), outside.lightness()) << describe(plate);
+    int brightest = 0;
+    for (int ly = label.top() + 4; ly < label.bottom() - 4; ++ly)
+        for (int lx = label.left() + 10; lx < label.right() - 10; ++lx)
+            brightest = std::max(brightest, qGray(shot.pixel(lx - 600, ly - 100)));
+    EXPECT_GT(brightest, 180);
+    // Nothing of the label below its plate's bottom edge inside the selection.
+    EXPECT_TRUE(near(at(740, 215), backdrop, 4)) << describe(at(740, 215));
+    x.destroyWindow(under);
+}
+
+} // namespace
+
+TEST(OverlayDisplay, LookOnThisDesktop)
+{
+    XClient x;
+    x.moveTo({100, 1000});
+    auto view = showOverlay();
+    const bool compositor = x11CompositorRunning();
+    EXPECT_EQ(view->translucent(), compositor);
+    checkLook(x, *view, compositor);
+}
+
+TEST(OverlayDisplay, ACompositorStartingOrStoppingIsFollowed)
+{
+    if (x11CompositorRunning())
+        GTEST_SKIP() << "a compositing manager runs on this desktop already";
+    XClient x;
+    x.moveTo({100, 1000});
+    auto view = showOverlay();
+    ASSERT_FALSE(view->translucent());
     QProcess compositor;
     compositor.start(QStringLiteral("xcompmgr"), {});
     ASSERT_TRUE(compositor.waitForStarted(10000));
-    ASSERT_TRUE(test::waitUntil([] { return x11CompositorRunning(); }, 10));
-    {
-        XClient x;
-        x.moveTo({100, 1000});
-        const QColor backdrop(0x20, 0x50, 0xA0);
-        x.window({600, 100, 800, 600}, backdrop.rgb() & 0xFFFFFF, "Backdrop");
-        auto view = showOverlay();
-        EXPECT_TRUE(view->translucent());
-        EXPECT_TRUE(view->mask().isEmpty());
-        dragWith(x, {700, 200}, {1100, 500}); // crop (700, 580, 400 x 300) y-up: (700, 200) root
-        ASSERT_TRUE(test::waitUntil([&] { return view->model().didFinishPicker(); }, 10));
-        view->repaint();
-        test::spin(0.6); // the compositor repaints
-
-        const QImage shot = shootRoot({600, 100, 800, 600});
-        auto at = [&](int rx, int ry) { return QColor(shot.pixel(rx - 600, ry - 100)); };
-        const QColor dimmed(int(0x20 * 0.7), int(0x50 * 0.7), int(0xA0 * 0.7));
-
-        // Inside the selection the window shows as it is; outside it is dimmed by black at 0.3.
-        EXPECT_TRUE(near(at(800, 300), backdrop, 4)) << describe(at(800, 300));
-        EXPECT_TRUE(near(at(650, 650), dimmed, 6)) << describe(at(650, 650));
-        EXPECT_TRUE(near(at(1300, 300), dimmed, 6)) << describe(at(1300, 300));
-
-        // The dashed border, 3 wide and centred 2 outside the selection: along the left edge dashes and
-        // gaps alternate.
-        int accent = 0, other = 0;
-        for (int y = 220; y < 480; ++y)
-            (near(at(698, y), QColor(0x3B, 0x99, 0xFC), 8) ? accent : other)++;
-        EXPECT_GT(accent, 80) << accent << " of " << accent + other;
-        EXPECT_GT(other, 80);
-        EXPECT_TRUE(near(at(800, 300), backdrop, 4));
-
-        // The corner handle sits on the selection's top-left corner.
-        EXPECT_TRUE(near(at(700, 200), QColor(0x3B, 0x99, 0xFC), 10)) << describe(at(700, 200));
-
-        // The size label above the selection, from the border's left: a dark plate with light text.
-        const QRect label(698, 200 - 2 - 24, 90, 24);
-        EXPECT_TRUE(near(at(label.left() + 4, label.center().y()),
-                         QColor(int(dimmed.red() * 0.57), int(dimmed.green() * 0.57), int(dimmed.blue() * 0.57)), 8))
-            << describe(at(label.left() + 4, label.center().y()));
-        int brightest = 0;
-        for (int ly = label.top() + 4; ly < label.bottom() - 4; ++ly)
-            for (int lx = label.left() + 10; lx < label.right() - 10; ++lx)
-                brightest = std::max(brightest, qGray(shot.pixel(lx - 600, ly - 100)));
-        EXPECT_GT(brightest, 180);
-        // Nothing of the label below its plate's bottom edge inside the selection.
-        EXPECT_TRUE(near(at(740, 215), backdrop, 4)) << describe(at(740, 215));
-    }
+    ASSERT_TRUE(test::waitUntil([&] { return view->translucent(); }, 10)) << "the compositor's start was missed";
+    checkLook(x, *view, true);
     compositor.terminate();
     compositor.waitForFinished(10000);
+    ASSERT_TRUE(test::waitUntil([&] { return !view->translucent(); }, 10)) << "the compositor's end was missed";
+    checkLook(x, *view, false);
 }

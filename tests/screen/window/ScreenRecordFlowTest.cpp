@@ -418,6 +418,7 @@ TEST_F(FlowTest, SetLengthRecordsExactlyItsLengthCountingDown)
     advance(5);
     ASSERT_EQ(done.calls, 1);
     EXPECT_EQ(done.video, "/tmp/video.mp4");
+    EXPECT_FALSE(done.error) << "reaching the set length is how the recording ends, not an error";
     EXPECT_NEAR(engine.recordedLength, 2.0, 1e-3);
     ASSERT_FALSE(status.times.empty());
     EXPECT_EQ(status.times.front(), 2u);

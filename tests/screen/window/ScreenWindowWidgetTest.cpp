@@ -5,11 +5,14 @@
 #include "screen/overlay/SelectRectView.h"
 #include "screen/window/ScreenRecorderWindow.h"
 #include "ui/base/KitImages.h"
+#include "ui/controls/SizeInputView.h"
 #include "ui/controls/VolumeBtn.h"
+#include "ui/menus/PopMenu.h"
 #include "ui/menus/BasePopView.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +23,8 @@ using namespace zv;
 namespace {
 
 QString image(const QPushButton *b) { return b->property("zvImage").toString(); }
+
+std::string describe(const QRect &r) { return QString::asprintf("%d,%d %dx%d", r.x(), r.y(), r.width(), r.height()).toStdString(); }
 
 TEST(ScreenWindowButtons, ImagesFollowTheStateAndAreAllThere)
 {
@@ -148,6 +153,48 @@ TEST(ScreenWindowPick, ARecordingWindowNoLongerTakesAResetOfThePick)
     EXPECT_TRUE(w->selectView->model().didFinishPicker());
     EXPECT_EQ(w->selectView->selectWindow(), 42u);
     EXPECT_EQ(w->recordTypePop->indexOfSelected(), 0u);
+    w->close();
+}
+
+TEST(ScreenWindowPanel, EveryControlTakesItsOwnClicksForEachKindOfPick)
+{
+    GeneralSettings::defaults().setRecordAudioType(4);
+    std::unique_ptr<ScreenRecorderWindow> w(ScreenRecorderWindow::window());
+    w->resize(1920, 1080); // a 1080p screen: a selection's shorter side can pass 720
+    w->selectView->setGeometry(w->rect());
+    w->start();
+    struct Case { const char *name; QRectF crop; std::uint32_t window; bool quality, recordType; };
+    const Case cases[] = {
+        {"small area", {100, 300, 640, 480}, 0, false, false},
+        {"large area", {100, 200, 1400, 800}, 0, true, false},
+        {"small window", {100, 300, 640, 480}, 42, false, true},
+        {"large window", {100, 200, 1400, 800}, 42, true, true},
+    };
+    for (const Case &c : cases) {
+        pick(*w, c.window, c.crop);
+        ASSERT_TRUE(w->settingView->isVisibleTo(w.get())) << c.name;
+        EXPECT_EQ(w->exportSelectPop->isVisibleTo(w.get()), c.quality) << c.name;
+        EXPECT_EQ(w->recordTypePop->isVisibleTo(w.get()), c.recordType) << c.name;
+        const QList<QWidget *> controls{w->widthInput, w->heightInput, w->audioDeviceSelectBtn, w->exportSelectPop->btn(),
+                                        w->recordTypePop->btn(), w->gobleSettingBtn, w->volumeBtn, w->timeSettingBtn,
+                                        w->cancelBtn, w->recordBtn};
+        for (QWidget *control : controls) {
+            if (!control->isVisibleTo(w.get()))
+                continue;
+            const QRect r(control->mapTo(w.get(), QPoint(0, 0)), control->size());
+            EXPECT_TRUE(w->settingView->geometry().contains(r)) << c.name << " " << describe(r);
+            QWidget *hit = w->childAt(r.center());
+            EXPECT_TRUE(hit == control || control->isAncestorOf(hit))
+                << c.name << ": the middle of " << control->metaObject()->className() << " " << describe(r) << " goes to "
+                << (hit ? hit->metaObject()->className() : "nothing");
+        }
+        w->selectView->model().cancelPickerAction();
+    }
+
+    // A click on the quality drop-down opens its menu.
+    pick(*w, 0, {100, 200, 1400, 800});
+    QTest::mouseClick(w->exportSelectPop->btn(), Qt::LeftButton);
+    EXPECT_TRUE(w->exportSelectPop->popMenu()->isVisible());
     w->close();
 }
 

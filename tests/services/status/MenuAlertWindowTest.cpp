@@ -1,6 +1,7 @@
 // The status-item tip: shown once per user, ever; the handler runs on "OK" or at once; hidden() runs
 // nothing; the balloon fits its text around its centre.
 #include "services/status/MenuAlertWindow.h"
+#include "services/status/TipPlacement.h"
 #include "platform/core/UserDefaults.h"
 #include "ui/base/TextMeasurer.h"
 
@@ -30,7 +31,7 @@ bool storedOnDisk()
 TEST(MenuAlertWindow, ShownOnceEverThenOnlyAGate)
 {
     FreshUser fresh;
-    const QRect statusItem(1700, 0, 120, 30);
+    const QRect statusItem(300, 0, 120, 30); // a tray along the top of the (800 x 600) screen
     int runs = 0;
 
     // First recording: the balloon shows under the status item and waits for "OK".
@@ -42,7 +43,8 @@ TEST(MenuAlertWindow, ShownOnceEverThenOnlyAGate)
     EXPECT_EQ(runs, 0);
     EXPECT_TRUE(storedOnDisk());
     EXPECT_EQ(tip->geometry().top(), 30);
-    EXPECT_EQ(tip->geometry().center().x(), statusItem.center().x());
+    EXPECT_LE(std::abs(tip->geometry().center().x() - statusItem.center().x()), 1);
+    EXPECT_EQ(tip->arrowSide(), TipSide::Top);
     EXPECT_EQ(MenuAlertWindow::window(), tip); // still the current tip
     tip->closeBtn()->click();
     EXPECT_EQ(runs, 1);
@@ -91,4 +93,39 @@ TEST(MenuAlertWindow, FitsItsTextAroundItsCentre)
     EXPECT_TRUE(tip->rect().contains(tip->closeBtn()->geometry()));
     EXPECT_GE(tip->closeBtn()->y(), tip->alertLbl()->geometry().bottom());
     tip->hidden();
+}
+
+TEST(TipPlacement, BesideTheTrayAtEachEdgeAndWhollyOnTheFreeArea)
+{
+    const QRect screen(0, 0, 1920, 1080);
+    const QSize body(260, 80);
+    const int arrow = 8;
+    struct Case { const char *tray; QRect item, available; TipSide side; };
+    const Case cases[] = {
+        {"top", {1800, 0, 24, 28}, {0, 28, 1920, 1052}, TipSide::Top},
+        {"bottom, in the corner", {1890, 1052, 24, 28}, {0, 0, 1920, 1052}, TipSide::Bottom},
+        {"left", {0, 500, 28, 24}, {28, 0, 1892, 1080}, TipSide::Left},
+        {"right, at the bottom", {1892, 1050, 28, 24}, {0, 0, 1892, 1080}, TipSide::Right},
+        {"left, in the bottom corner", {0, 1056, 28, 24}, {28, 0, 1892, 1080}, TipSide::Left},
+    };
+    for (const Case &c : cases) {
+        const TipPlacement t = placeTip(c.item, screen, c.available, body, arrow);
+        EXPECT_TRUE(c.available.contains(t.frame)) << c.tray;
+        EXPECT_EQ(t.arrowSide, c.side) << c.tray;
+        const bool across = c.side == TipSide::Top || c.side == TipSide::Bottom;
+        EXPECT_EQ(t.frame.size(), across ? QSize(260, 88) : QSize(268, 80)) << c.tray;
+        // It touches the item's side away from the edge, its arrow on the balloon and as near the item's
+        // middle as the balloon reaches.
+        switch (c.side) {
+        case TipSide::Top: EXPECT_EQ(t.frame.top(), c.item.bottom() + 1) << c.tray; break;
+        case TipSide::Bottom: EXPECT_EQ(t.frame.bottom(), c.item.top() - 1) << c.tray; break;
+        case TipSide::Left: EXPECT_EQ(t.frame.left(), c.item.right() + 1) << c.tray; break;
+        case TipSide::Right: EXPECT_EQ(t.frame.right(), c.item.left() - 1) << c.tray; break;
+        }
+        const int length = across ? t.frame.width() : t.frame.height();
+        EXPECT_GT(t.arrowAt, 0) << c.tray;
+        EXPECT_LT(t.arrowAt, length) << c.tray;
+        const int itemMiddle = across ? c.item.center().x() - t.frame.x() : c.item.center().y() - t.frame.y();
+        EXPECT_EQ(t.arrowAt, std::clamp(itemMiddle, 14, length - 14)) << c.tray;
+    }
 }
