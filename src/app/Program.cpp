@@ -4,6 +4,7 @@
 #include "app/CaptureDeviceSources.h"
 #include "app/Application.h"
 #include "app/WindowFactories.h"
+#include "services/contracts/AppContext.h"
 #include "platform/capture/TestCaptureDevice.h"
 #include "platform/core/Strings.h"
 #include "platform/desktop/SingleInstance.h"
@@ -26,7 +27,8 @@ bool startProgram(Application &app)
     installTranslations();
     // Before the first window: every window, menu and dialog of the process takes this look.
     kit::applyKitTheme();
-    WindowFactories::registerBuiltWindows();
+    // The services, once, for every window the factories make.
+    WindowFactories::registerBuiltWindows(AppContext::program());
     // The software devices the test environment asks for, before the lists are first read.
     TestCaptureDevice::installFromEnvironment();
     installCaptureDeviceSources();

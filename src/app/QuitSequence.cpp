@@ -24,18 +24,15 @@ void QuitSequence::request()
         exitOnce();
         return;
     }
-    std::weak_ptr<int> alive = m_alive;
-    m_steps.finishRecordings([this, alive] {
-        if (alive.lock())
-            exitOnce();
-    });
-    Dispatch::after(kFinishSeconds, [this, alive] {
-        if (!alive.lock() || m_exited)
+    const std::weak_ptr<int> alive = m_alive;
+    m_steps.finishRecordings(Dispatch::guarded(alive, [this] { exitOnce(); }));
+    Dispatch::after(kFinishSeconds, Dispatch::guarded(alive, [this] {
+        if (m_exited)
             return;
         logFailure("quit", 0, QStringLiteral("recordings were not saved in time; they are closed as they stand"));
         m_exited = true;
         m_steps.exitNow();
-    });
+    }));
 }
 
 void QuitSequence::exitOnce()

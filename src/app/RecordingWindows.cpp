@@ -2,6 +2,7 @@
 // add their factories here as they join the program; until then their launchers are disabled.
 #include "app/WindowFactories.h"
 
+#include "devices/air/AirDeviceRecorderWindow.h"
 #include "devices/camera/CameraRecorderWindow.h"
 #include "devices/camera/DeviceRecorderWindow.h"
 
@@ -17,11 +18,11 @@ WindowFactories &WindowFactories::shared()
     return factories;
 }
 
-void WindowFactories::registerBuiltWindows()
+void WindowFactories::registerBuiltWindows(const AppContext &context)
 {
-    shared().generalSettingWindow = [] { return GeneralSettingWindow::window(); };
-    shared().screenRecorderWindow = [] {
-        return std::shared_ptr<Recorder>(ScreenRecorderWindow::window(),
+    shared().generalSettingWindow = [context] { return GeneralSettingWindow::window(context); };
+    shared().screenRecorderWindow = [context] {
+        return std::shared_ptr<Recorder>(ScreenRecorderWindow::window(context),
                                          [](Recorder *w) { static_cast<ScreenRecorderWindow *>(w)->deleteLater(); });
     };
     shared().cameraRecorderWindow = [] {
@@ -32,7 +33,14 @@ void WindowFactories::registerBuiltWindows()
         return std::shared_ptr<Recorder>(DeviceRecorderWindow::window(),
                                          [](Recorder *w) { static_cast<DeviceRecorderWindow *>(w)->deleteLater(); });
     };
-    shared().playWindowWithFile = [](const QString &f) -> std::shared_ptr<Player> { return PlayWindow::windowWithFile(f); };
+    // The mirrored-device window closes itself after its result; the shell's reference only lets it go.
+    shared().airDeviceRecorderWindow = [] {
+        return std::shared_ptr<Recorder>(AirDeviceRecorderWindow::window(),
+                                         [](Recorder *w) { static_cast<AirDeviceRecorderWindow *>(w)->deleteLater(); });
+    };
+    shared().playWindowWithFile = [context](const QString &f) -> std::shared_ptr<Player> {
+        return PlayWindow::windowWithFile(f, context);
+    };
 }
 
 } // namespace zv

@@ -9,6 +9,7 @@
 // Each call makes a new window, not shown yet. The returned pointers are the shell's references: a
 // recording window is released after its close(), a player after its completion ran. Windows that are
 // QObjects should be released with deleteLater (a custom deleter).
+#include "services/contracts/AppContext.h"
 #include "services/contracts/Player.h"
 #include "services/contracts/Recorder.h"
 
@@ -30,8 +31,9 @@ struct WindowFactories {
     std::function<QWidget *()> generalSettingWindow;
 
     static WindowFactories &shared();
-    // Fills shared() with every window this build has (RecordingWindows.cpp).
-    static void registerBuiltWindows();
+    // Fills shared() with every window this build has (RecordingWindows.cpp); the windows that take a
+    // context are made on this one.
+    static void registerBuiltWindows(const AppContext &context);
 };
 
 } // namespace zv

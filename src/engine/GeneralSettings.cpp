@@ -5,7 +5,6 @@
 #include "platform/core/Error.h"
 #include "platform/core/Strings.h"
 #include "platform/core/UserDefaults.h"
-#include "platform/desktop/ScreenSaverInhibitor.h"
 
 #include <QDebug>
 #include <QDir>
@@ -125,16 +124,6 @@ QVariantMap sanitized(QVariantMap info)
     return info;
 }
 
-std::optional<std::uint32_t> g_assertion; // the display inhibition held by the program
-
-void clearSlots(HotKeySlots &hotKeys)
-{
-    for (HotKeyRef &ref : hotKeys) {
-        HotKey::unregistHotKey(ref);
-        ref = 0;
-    }
-}
-
 } // namespace
 
 std::int64_t secondsOfDay(const QDateTime &localTime)
@@ -155,21 +144,14 @@ QString GeneralSettings::baseFolderPath()
     return QStandardPaths::writableLocation(QStandardPaths::MoviesLocation) + QStringLiteral("/Zorvane");
 }
 
-std::uint32_t GeneralSettings::assertionID() { return g_assertion.value_or(0); }
-
 GeneralSettings::GeneralSettings(UserDefaults &store, const QString &baseFolder)
-    : m_store(store), m_baseFolder(baseFolder)
+    : m_store(store), m_baseFolder(baseFolder), m_effects(std::make_unique<SettingsEffects>(*this))
 {
     loadSettings();
 }
 
-GeneralSettings::~GeneralSettings()
-{
-    clearSlots(m_pausingHotKeyRef);
-    clearSlots(m_stopHotKeyRef);
-    if (m_disableSystemSleep)
-        stopPreventSystemSleep();
-}
+// The watcher goes first: it releases the hot keys and the display inhibition it holds.
+GeneralSettings::~GeneralSettings() = default;
 
 void GeneralSettings::loadSettings()
 {
@@ -193,8 +175,8 @@ void GeneralSettings::loadSettings()
     }
     // The hot-key switch is off at this point, so this only empties the slots.
     if (enabledRecordShortCut()) {
-        registerHotKeyForShortInfo(pausingCuts(), m_pausingHotKeyRef);
-        registerHotKeyForShortInfo(stopCuts(), m_stopHotKeyRef);
+        m_effects->shortcutChanged(SettingsEffects::Shortcut::Pause, pausingCuts());
+        m_effects->shortcutChanged(SettingsEffects::Shortcut::Stop, stopCuts());
     }
     QDir().mkpath(defaultVideoFolder());
     QDir().mkpath(defaultAudioFolder());
@@ -238,14 +220,14 @@ void GeneralSettings::setEnabledRecordShortCut(bool on) { setStored(kGeneralSett
 QStringList GeneralSettings::pausingCuts() const { return m_settingsInfo.value(kGeneralSettingsRecordPauseCutsKey).toStringList(); }
 void GeneralSettings::setPausingCuts(const std::optional<QStringList> &cuts)
 {
-    registerHotKeyForShortInfo(cuts.value_or(QStringList()), m_pausingHotKeyRef);
+    m_effects->shortcutChanged(SettingsEffects::Shortcut::Pause, cuts.value_or(QStringList()));
     setStored(kGeneralSettingsRecordPauseCutsKey, cuts ? QVariant(*cuts) : QVariant());
 }
 
 QStringList GeneralSettings::stopCuts() const { return m_settingsInfo.value(kGeneralSettingsRecordStopCutsKey).toStringList(); }
 void GeneralSettings::setStopCuts(const std::optional<QStringList> &cuts)
 {
-    registerHotKeyForShortInfo(cuts.value_or(QStringList()), m_stopHotKeyRef);
+    m_effects->shortcutChanged(SettingsEffects::Shortcut::Stop, cuts.value_or(QStringList()));
     setStored(kGeneralSettingsRecordStopCutsKey, cuts ? QVariant(*cuts) : QVariant());
 }
 
@@ -254,36 +236,14 @@ void GeneralSettings::resetShortCuts()
     m_settingsInfo.insert(kGeneralSettingsEnabledRecordShortCutKey, true);
     m_settingsInfo.insert(kGeneralSettingsRecordPauseCutsKey, defaultPauseCuts());
     m_settingsInfo.insert(kGeneralSettingsRecordStopCutsKey, defaultStopCuts());
-    registerHotKeyForShortInfo(pausingCuts(), m_pausingHotKeyRef);
-    registerHotKeyForShortInfo(stopCuts(), m_stopHotKeyRef);
+    m_effects->shortcutChanged(SettingsEffects::Shortcut::Pause, pausingCuts());
+    m_effects->shortcutChanged(SettingsEffects::Shortcut::Stop, stopCuts());
 }
 
 void GeneralSettings::setRegistShortCuts(bool on)
 {
     m_registShortCuts = on;
-    registerHotKeyForShortInfo(stopCuts(), m_stopHotKeyRef);
-    registerHotKeyForShortInfo(pausingCuts(), m_pausingHotKeyRef);
-}
-
-void GeneralSettings::registerHotKeyForShortInfo(const QStringList &shortInfo, HotKeySlots &hotKeyRef)
-{
-    std::uint32_t mask = 0;
-    QString keyName;
-    bool haveKey = false;
-    for (const QString &part : shortInfo) {
-        if (const std::uint32_t bit = modifierMaskOfGlyph(part))
-            mask |= bit;
-        else if (!haveKey) {
-            keyName = part;
-            haveKey = true;
-        }
-    }
-    clearSlots(hotKeyRef);
-    if (!m_registShortCuts || !haveKey)
-        return;
-    const QList<std::uint16_t> codes = keyCodesFormKeyString(keyName);
-    for (qsizetype i = 0; i < codes.size() && i < qsizetype(hotKeyRef.size()); ++i)
-        hotKeyRef[size_t(i)] = HotKey::registGobleHotKey(codes[i], mask);
+    m_effects->registrationChanged();
 }
 
 std::uint64_t GeneralSettings::recordAudioType() const
@@ -366,32 +326,7 @@ void GeneralSettings::setLastEditFilePathArr(const std::optional<QStringList> &p
 void GeneralSettings::setDisableSystemSleep(bool on)
 {
     m_disableSystemSleep = on;
-    if (on)
-        preventSystemSleep();
-    else
-        stopPreventSystemSleep();
-}
-
-void GeneralSettings::preventSystemSleep()
-{
-    if (g_assertion)
-        return;
-    std::uint32_t cookie = 0;
-    if (MaybeError error = ScreenSaverInhibitor::inhibit(QStringLiteral("Zorvane"), QStringLiteral("Record Video"), &cookie)) {
-        logFailure(*error); // nothing held, so the next YES tries again
-        return;
-    }
-    g_assertion = cookie;
-}
-
-void GeneralSettings::stopPreventSystemSleep()
-{
-    if (!g_assertion)
-        return;
-    const std::uint32_t cookie = *g_assertion;
-    g_assertion.reset();
-    if (MaybeError error = ScreenSaverInhibitor::uninhibit(cookie))
-        logFailure(*error);
+    m_effects->sleepChanged(on);
 }
 
 } // namespace zv

@@ -4,14 +4,15 @@
 // Every stored setting lives in one dictionary in memory (settingsInfo) that is written whole to the
 // user defaults under "kGeneralSettingsInfoKey" by every storing setter. Getters answer from memory at
 // once. Two switches are never stored: whether the global pause/stop hot keys are registered now
-// (registShortCuts) and whether the display is kept awake (disableSystemSleep).
+// (registShortCuts) and whether the display is kept awake (disableSystemSleep). What they do outside the
+// program is the work of the model's watcher (SettingsEffects), which the model tells of every change.
 //
 // Values read from the store are checked: an entry of the wrong type is replaced by that key's default
 // (or dropped when the key has none), and a store entry that is not a dictionary at all counts as no
 // settings, so the defaults are written again.
 //
 // The model is used from the main thread only; defaults() creates it once, safely from any thread.
-#include "engine/HotKey.h"
+#include "engine/SettingsEffects.h"
 
 #include <QDateTime>
 #include <QString>
@@ -20,6 +21,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace zv {
@@ -52,9 +54,6 @@ enum RecordAudioType : std::uint64_t {
     RecordAudioTypeDevice = 4,
 };
 
-// One action's hot keys: slot i holds the hot key of the i-th key code of its key name; 0 is empty.
-using HotKeySlots = std::array<HotKeyRef, 10>;
-
 class GeneralSettings {
 public:
     // The one instance, on the standard user defaults and the base folder below.
@@ -62,7 +61,7 @@ public:
     // The base folder of recordings: the user's videos folder + "/Zorvane".
     static QString baseFolderPath();
     // The id of the display-sleep inhibition held by the program, 0 while none is held.
-    static std::uint32_t assertionID();
+    static std::uint32_t assertionID() { return SettingsEffects::assertionID(); }
 
     // A model on a store and base folder of the caller's choice (tests); loads at once. Releases its hot
     // keys and its display inhibition when destroyed.
@@ -103,11 +102,9 @@ public:
     // The hot-key switch: YES registers the stop and the pause hot keys, NO removes every hot key.
     bool registShortCuts() const { return m_registShortCuts; }
     void setRegistShortCuts(bool on);
-    // Removes every hot key of the slots, then, while the switch is on, registers one hot key per key code
-    // of the shortcut's key name with the mask of its glyphs.
-    void registerHotKeyForShortInfo(const QStringList &shortInfo, HotKeySlots &hotKeyRef);
-    const HotKeySlots &pausingHotKeyRef() const { return m_pausingHotKeyRef; }
-    const HotKeySlots &stopHotKeyRef() const { return m_stopHotKeyRef; }
+    // The hot keys registered for each shortcut (held by the watcher).
+    const HotKeySlots &pausingHotKeyRef() const { return m_effects->hotKeys(SettingsEffects::Shortcut::Pause); }
+    const HotKeySlots &stopHotKeyRef() const { return m_effects->hotKeys(SettingsEffects::Shortcut::Stop); }
 
     std::uint64_t recordAudioType() const;
     void setRecordAudioType(std::uint64_t type);
@@ -137,8 +134,6 @@ public:
     // Keeps the display awake while on (one inhibition however often YES comes); released by NO.
     bool disableSystemSleep() const { return m_disableSystemSleep; }
     void setDisableSystemSleep(bool on);
-    void preventSystemSleep();
-    void stopPreventSystemSleep();
 
 private:
     void setStored(const char *key, const QVariant &value); // invalid removes; then saveSettings
@@ -148,10 +143,9 @@ private:
     QString m_baseFolder;
     QString m_loadProblem;
     QVariantMap m_settingsInfo;
-    HotKeySlots m_pausingHotKeyRef{};
-    HotKeySlots m_stopHotKeyRef{};
     bool m_registShortCuts = false;
     bool m_disableSystemSleep = false;
+    std::unique_ptr<SettingsEffects> m_effects; // made with the model, gone before it
 };
 
 // Seconds since midnight of a local time: hour * 3600 + minute * 60 + second.

@@ -70,6 +70,13 @@ unsigned QNThreadManager::countOfThreads()
 
 unsigned QNThreadManager::maxThreads() { return manager().m_slots; }
 
+void QNThreadManager::setEndOfJobProbe(std::function<void(const QString &key)> probe)
+{
+    QNThreadManager &pool = manager();
+    std::lock_guard lock(pool.m_objectManager);
+    pool.m_endOfJobProbe = std::move(probe);
+}
+
 void QNThreadManager::start(Content content, const QString &key)
 {
     if (!content)
@@ -89,8 +96,10 @@ void QNThreadManager::start(Content content, const QString &key)
 void QNThreadManager::jobEnded(const std::shared_ptr<QNThread> &job)
 {
     std::vector<QNThreadTarget> due;
+    std::function<void(const QString &)> probe;
     {
         std::lock_guard lock(m_objectManager);
+        probe = m_endOfJobProbe;
         m_threads.erase(std::remove(m_threads.begin(), m_threads.end(), job), m_threads.end());
         // Taking the key's handlers out of the list in the same step as the check means two jobs of one
         // key that end together cannot both fire them.
@@ -103,6 +112,8 @@ void QNThreadManager::jobEnded(const std::shared_ptr<QNThread> &job)
             m_targets.erase(m_targets.begin(), firstOther);
         }
     }
+    if (probe)
+        probe(job->key);
     for (const QNThreadTarget &target : due)
         target.hander(target.key);
     m_semaphore.release();

@@ -70,6 +70,9 @@ public:
     static unsigned countOfThreads();
     // The number of slots: the processor count.
     static unsigned maxThreads();
+    // For tests: runs on an ending job's thread after the job has left the running list and before its
+    // key's handlers are called, so a test can hold two ending jobs at the point where they race.
+    static void setEndOfJobProbe(std::function<void(const QString &key)> probe);
 
 private:
     QNThreadManager();
@@ -81,6 +84,7 @@ private:
     std::mutex m_objectManager; // guards m_threads and m_targets
     std::vector<std::shared_ptr<QNThread>> m_threads;
     std::vector<QNThreadTarget> m_targets;
+    std::function<void(const QString &key)> m_endOfJobProbe;
 };
 
 } // namespace zv

@@ -62,12 +62,10 @@ MaybeError WindowCapture::start(const QString &videoPath, int level, bool needBe
     m_partsLeft = m_sound ? 2 : 1;
     if (m_sound) {
         m_soundPath = m_sound->path();
-        std::weak_ptr<bool> alive = m_alive;
         // The sound file ends by itself at its limit or on a failure: then the video is finished too.
-        m_sound->setEndHandler([this, alive](const Error &e) {
-            if (alive.lock())
-                stop(isMaximumDurationReached(e) ? MaybeError() : MaybeError(e));
-        });
+        m_sound->setEndHandler(Dispatch::guarded(std::weak_ptr<bool>(m_alive), [this](const Error &e) {
+            stop(isMaximumDurationReached(e) ? MaybeError() : MaybeError(e));
+        }));
     }
     m_recording = true;
     m_paused = false;
@@ -164,16 +162,14 @@ void WindowCapture::finishVideo()
     // Kept until the encoder has reported; released on a later pass, outside its own callback.
     m_finishing = std::move(m_encoder);
     m_encoder.reset();
-    std::weak_ptr<bool> alive = m_alive;
-    m_finishing->finishSessionWithHander([this, alive](const QString &path, const MaybeError &e) {
-        if (!alive.lock())
-            return;
+    m_finishing->finishSessionWithHander(Dispatch::guarded(std::weak_ptr<bool>(m_alive), [this](const QString &path,
+                                                                                              const MaybeError &e) {
         if (!path.isEmpty())
             m_videoPath = path;
         Dispatch::main([finished = std::move(m_finishing)] {});
         m_finishing.reset();
         partDone(e);
-    });
+    }));
 }
 
 void WindowCapture::finishSound()
@@ -182,13 +178,9 @@ void WindowCapture::finishSound()
         return;
     m_soundStopping = true;
     auto sound = m_sound;
-    std::weak_ptr<bool> alive = m_alive;
-    Dispatch::global([this, alive, sound] {
+    Dispatch::global([this, alive = std::weak_ptr<bool>(m_alive), sound] {
         const MaybeError e = sound->finish();
-        Dispatch::main([this, alive, e] {
-            if (alive.lock())
-                partDone(e);
-        });
+        Dispatch::main(Dispatch::guarded(alive, [this, e] { partDone(e); }));
     });
 }
 

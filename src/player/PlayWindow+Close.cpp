@@ -18,9 +18,9 @@ namespace zv {
 
 namespace {
 
-bool promptSwitchedOff()
+bool promptSwitchedOff(UserDefaults &defaults)
 {
-    const QVariant stored = UserDefaults::standard().object(QStringLiteral("OrtolinNotShowPromptAlertKey"));
+    const QVariant stored = defaults.object(QStringLiteral("OrtolinNotShowPromptAlertKey"));
     return stored.isValid() && defaultsBoolValue(stored);
 }
 
@@ -67,14 +67,14 @@ bool PlayWindow::windowShouldClose()
 
 void PlayWindow::showPromitComplention(std::function<void()> block)
 {
-    if (promptSwitchedOff()) {
+    if (promptSwitchedOff(m_context.defaults)) {
         block();
         return;
     }
     PromptAlertWindow *prompt = PromptAlertWindow::window();
     m_prompt = prompt;
     QPointer<PlayWindow> weakSelf(this);
-    prompt->setClickHandle([weakSelf, block = std::move(block)](int code) {
+    prompt->setClickHandle([weakSelf, defaults = &m_context.defaults, block = std::move(block)](int code) {
         switch (code) {
         case PromptAlertWindow::GoPreferences: {
             // Taken now, shown once the prompt and the player have gone.
@@ -88,8 +88,8 @@ void PlayWindow::showPromitComplention(std::function<void()> block)
             break;
         }
         case PromptAlertWindow::NoPromptAnyMore:
-            UserDefaults::standard().setObject(QStringLiteral("OrtolinNotShowPromptAlertKey"), QStringLiteral("YES"));
-            UserDefaults::standard().synchronize();
+            defaults->setObject(QStringLiteral("OrtolinNotShowPromptAlertKey"), QStringLiteral("YES"));
+            defaults->synchronize();
             break;
         case PromptAlertWindow::OpenInFinder:
             if (weakSelf)
@@ -108,12 +108,12 @@ void PlayWindow::closeCompletion()
     if (m_closing)
         return;
     m_closing = true;
-    WindowMenu::shared().removeWindowsItem(this);
+    m_context.windowMenu.removeWindowsItem(this);
     if (auto complention = std::move(m_complention)) {
         m_complention = nullptr;
         complention();
     }
-    WindowMenu::shared().removeWindowsItem(this);
+    m_context.windowMenu.removeWindowsItem(this);
     hide();
     Dispatch::after(0.3, this, [this] { close(); });
 }
@@ -138,7 +138,7 @@ void PlayWindow::tearDown()
     if (m_tornDown)
         return;
     m_tornDown = true;
-    WindowMenu::shared().removeWindowsItem(this);
+    m_context.windowMenu.removeWindowsItem(this);
     hiddenAlert();
     m_pointerPoll.stop();
     qApp->removeEventFilter(this);

@@ -70,12 +70,17 @@ void PlayWindow::setEngineMaker(EngineMaker maker)
 
 std::shared_ptr<PlayWindow> PlayWindow::windowWithFile(const QString &fileURL)
 {
-    std::shared_ptr<PlayWindow> window(new PlayWindow(), [](PlayWindow *w) { w->deleteLater(); });
+    return windowWithFile(fileURL, AppContext::program());
+}
+
+std::shared_ptr<PlayWindow> PlayWindow::windowWithFile(const QString &fileURL, const AppContext &context)
+{
+    std::shared_ptr<PlayWindow> window(new PlayWindow(context), [](PlayWindow *w) { w->deleteLater(); });
     window->setFileURL(fileURL);
     return window;
 }
 
-PlayWindow::PlayWindow() : QWidget(nullptr)
+PlayWindow::PlayWindow(const AppContext &context) : QWidget(nullptr), m_context(context)
 {
     awakeFromNib();
 }
@@ -108,7 +113,7 @@ void PlayWindow::awakeFromNib()
     m_titleLbl->setAlignment(Qt::AlignCenter);
     m_titleLbl->setTextInteractionFlags(Qt::NoTextInteraction);
     m_titleLbl->setText(windowTitle());
-    WindowMenu::shared().addWindowsItem(this, m_titleLbl->text());
+    m_context.windowMenu.addWindowsItem(this, m_titleLbl->text());
 
     loadSettingView();
 
@@ -127,7 +132,7 @@ void PlayWindow::awakeFromNib()
     m_pointerPoll.start();
 
     // The first player window the user ever opens points at the folder button once.
-    UserDefaults &defaults = UserDefaults::standard();
+    UserDefaults &defaults = m_context.defaults;
     if (!defaults.contains(kTipKey)) {
         Dispatch::after(1.0, this, [this] {
             QPointer<AlertWindow> bubble = AlertWindow::window();
@@ -271,7 +276,7 @@ void PlayWindow::setFileURL(const QString &fileURL)
         title = m_saveName;
     m_titleLbl->setText(title);
     setWindowTitle(title);
-    WindowMenu::shared().changeWindowsItem(this, title);
+    m_context.windowMenu.changeWindowsItem(this, title);
     updateTimeLine();
     updatePlayStatus();
     Dispatch::after(0.3, this, [this] { updateTimeLine(); });

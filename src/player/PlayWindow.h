@@ -17,6 +17,7 @@
 // control and export buttons to it in loadSettingView() and sets `exportMP4`/`exportGIF`, which the
 // pointer tracking lights up; `isProcessGif` (setIsProcessGif) locks the transport and the timeline
 // while a GIF export runs.
+#include "services/contracts/AppContext.h"
 #include "services/contracts/Player.h"
 #include "platform/core/Dispatch.h"
 #include "player/PlayTransport.h"
@@ -70,7 +71,8 @@ public:
     static void setEngineMaker(EngineMaker maker);
 
     // A new window on the file, not shown; released with deleteLater when the last reference goes.
-    static std::shared_ptr<PlayWindow> windowWithFile(const QString &fileURL);
+    static std::shared_ptr<PlayWindow> windowWithFile(const QString &fileURL, const AppContext &context);
+    static std::shared_ptr<PlayWindow> windowWithFile(const QString &fileURL); // on the program's services
     ~PlayWindow() override;
 
     // Player (the shell's face)
@@ -175,7 +177,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    PlayWindow();
+    explicit PlayWindow(const AppContext &context);
+    AppContext m_context;
     void awakeFromNib();
     void loadSettingView();
     void layoutViews();

@@ -79,7 +79,7 @@ protected:
     static void SetUpTestSuite()
     {
         kit::applyKitTheme();
-        WindowFactories::registerBuiltWindows();
+        WindowFactories::registerBuiltWindows(AppContext::program());
         GeneralSettings::defaults().setRecordAudioType(4); // no routing of the shared sound server
         s_delegate = new AppDelegate;
         s_delegate->applicationDidFinishLaunching();

@@ -75,7 +75,48 @@ TEST(MediaFiles, BrokenOrTruncatedFilesGiveErrorsNotCrashes)
     EXPECT_LT(count, 90);
     EXPECT_EQ(r, MediaReader::Result::Failed) << count;
     EXPECT_TRUE(reader->error());
+    // A reader that only shows pictures takes the cut file as ending where it stops.
+    auto lenient = MediaReader::open(cut, MediaReader::Kind::Video, nullptr, MediaReader::Damage::PassedOver);
+    ASSERT_TRUE(lenient);
+    int shown = 0;
+    while ((r = lenient->readVideo(frame, t)) == MediaReader::Result::Frame)
+        ++shown;
+    EXPECT_EQ(r, MediaReader::Result::End) << (lenient->error() ? lenient->error()->toString().toStdString() : "");
+    EXPECT_GE(shown, count);
     EXPECT_TRUE(remuxTracks({{cut, RemuxTrack::Kind::Video}}, dir.filePath("cut-copy.mp4")));
+}
+
+TEST(MediaFiles, SeekingStartsAtTheKeyFrameBeforeTheTimeInEitherDirection)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("clip.mp4");
+    ClipParams params;
+    params.frames = 90; // 3 s at 30 frames a second
+    ASSERT_FALSE(makeClip(path, params));
+    auto reader = MediaReader::open(path, MediaReader::Kind::Video);
+    ASSERT_TRUE(reader);
+    const double tick = double(reader->timeBaseNum()) / reader->timeBaseDen();
+    PixelBuffer frame;
+    double t = 0;
+    // Forward, back, back to the start, past the end: the next picture is never after the time, the
+    // pictures then run on in order, and a strict reader reads on to the end without a failure.
+    for (const double target : {2.0, 0.5, 0.0, 1.5, 5.0}) {
+        SCOPED_TRACE(target);
+        EXPECT_FALSE(reader->seek(std::int64_t(target / tick)));
+        double last = -1;
+        int frames = 0;
+        MediaReader::Result r;
+        while ((r = reader->readVideo(frame, t)) == MediaReader::Result::Frame) {
+            if (frames == 0 && target < 3.0) {
+                EXPECT_LE(t, target + 1e-6);
+            }
+            EXPECT_GT(t, last);
+            last = t;
+            ++frames;
+        }
+        EXPECT_EQ(r, MediaReader::Result::End);
+        EXPECT_NEAR(last, 89.0 / 30, 1e-3);
+    }
 }
 
 TEST(MediaFiles, RemuxCopiesPacketsClampsAndReplacesOnlyWhenDone)

@@ -91,7 +91,7 @@ TEST_F(PlayWindowTest, OpensPausedAtTheStartWithItsNames)
 // The shell's completion road reaches the player through its registered factory.
 TEST_F(PlayWindowTest, TheShellOpensItThroughItsFactory)
 {
-    WindowFactories::registerBuiltWindows();
+    WindowFactories::registerBuiltWindows(AppContext::program());
     ASSERT_TRUE(WindowFactories::shared().playWindowWithFile);
     std::shared_ptr<Player> player = WindowFactories::shared().playWindowWithFile("/tmp/zv-player/final.mp4");
     auto *window = dynamic_cast<PlayWindow *>(player.get());

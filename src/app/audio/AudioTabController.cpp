@@ -4,7 +4,6 @@
 #include "app/FinalName.h"
 #include "app/RecentRecordings.h"
 #include "app/audio/AudioTabView.h"
-#include "audio/AVCaptureDevice+Plug.h"
 #include "audio/AudioFileOutput.h"
 #include "audio/AutoAudioCenter.h"
 #include "audio/VQAudioRecorder.h"
@@ -54,13 +53,15 @@ AudioTabController::AudioTabController(AudioTabView *view, GeneralSettings &sett
 {
     configAudioForType = [](int type) { return AutoAudioCenter::defaultCenter().configAudioForType(type); };
     installPlgins = [] { AutoAudioCenter::installPlgins(); };
-    automaticDevice = [](int type) -> std::optional<AudioCaptureDevice> {
-        return type == 1 ? defaultMicDevice() : type == 2 ? plugDevice() : aggDevice();
+    automaticDevice = [](int type) {
+        SoundSourceState automatic;
+        automatic.recordType = type;
+        return soundSourceDevice(automatic);
     };
     listDevices = [] { return AudioCaptureDevice::devices(); };
 
     makeRecorder();
-    m_source.recordType = 4;
+    m_source.recordType = RecordAudioTypeDevice;
     connect(view->audioRecordBtn, &QPushButton::clicked, this, [this] { audioRecord(); });
     connect(view->audioRecordPauseBtn, &QPushButton::clicked, this, [this] { pauseAction(); });
     connect(view->timeSettingBtn, &QPushButton::clicked, this, [this] { durationControlAction(); });
@@ -344,7 +345,7 @@ void AudioTabController::setAudioDevices(const std::vector<AudioCaptureDevice> &
     m_source.audioDevices = devices;
     const bool listed = m_source.audioDevice &&
                         std::find(devices.begin(), devices.end(), *m_source.audioDevice) != devices.end();
-    setAudioDevice(listed ? m_source.audioDevice : automaticDevice(1));
+    setAudioDevice(listed ? m_source.audioDevice : automaticDevice(RecordAudioTypeMicrophone));
 }
 
 void AudioTabController::setAudioDevice(const std::optional<AudioCaptureDevice> &device)
@@ -362,7 +363,7 @@ void AudioTabController::setAudioDevice(const std::optional<AudioCaptureDevice> 
     if (automatic) {
         picked = automaticDevice(m_source.recordType);
     } else {
-        picked = device ? device : automaticDevice(1);
+        picked = device ? device : automaticDevice(RecordAudioTypeMicrophone);
         m_source.audioDevice = picked;
     }
     m_view->volumeBtn->setEnabled(m_source.audioDevice.has_value());
@@ -400,7 +401,7 @@ void AudioTabController::updateAudioDevicesMenu()
     m_source.hasLoopback = automaticDevice(2).has_value();
     if (!m_settingMenu)
         return;
-    m_settingMenu->setItems(audioSourceMenuItems(m_source));
+    m_settingMenu->setItems(soundSourceMenuItems(m_source, NoneRow::Without));
     m_settingMenu->setIsVisible(false);
 }
 
@@ -420,22 +421,23 @@ void AudioTabController::menuPicked(std::int64_t groupIndex, std::size_t checked
 {
     if (m_settingMenu)
         m_settingMenu->setIsVisible(false);
-    const AudioSourcePick pick = audioSourcePick(m_source, groupIndex, checkedIndex);
+    const SoundSourcePick pick = soundSourcePick(m_source, groupIndex, checkedIndex, NoneRow::Without);
     switch (pick.kind) {
-    case AudioSourcePick::InstallPlugins:
+    case SoundSourcePick::InstallPlugins:
         installPlgins();
         setAudioDevice(m_source.audioDevice); // the rebuilt menu shows the previous tick again
         break;
-    case AudioSourcePick::Automatic:
+    case SoundSourcePick::Automatic:
         m_source.recordType = pick.recordType;
         configAudioForType(0);
         setAudioDevice(std::nullopt);
         break;
-    case AudioSourcePick::Device:
-        m_source.recordType = 4;
+    case SoundSourcePick::Device:
+        m_source.recordType = RecordAudioTypeDevice;
         setAudioDevice(pick.device);
         break;
-    case AudioSourcePick::Nothing:
+    case SoundSourcePick::NoSound: // the tab's menu has no "None" row
+    case SoundSourcePick::Nothing:
         updateAudioDevicesMenu();
         break;
     }

@@ -11,7 +11,8 @@
 // finish step, also one that fails at once, so bit 8 never stays set without a recording.
 //
 // Main thread only; the recorder's handlers and the clock's ticks arrive on the main thread.
-#include "app/audio/AudioSourceMenu.h"
+#include "app/audio/AudioTabRules.h"
+#include "services/devices/SoundSources.h"
 
 #include <QObject>
 #include <QVariantMap>
@@ -101,7 +102,7 @@ private:
     std::unique_ptr<VQAudioRecorder> m_recorder;
     std::unique_ptr<RecordTimer> m_clock;
     std::unique_ptr<PopMenu> m_settingMenu;
-    AudioSourceState m_source;
+    SoundSourceState m_source;
     AudioVolume m_volume;
     std::int64_t m_recordDuration = -1;
     bool m_isRecording = false;

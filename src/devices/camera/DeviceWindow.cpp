@@ -10,7 +10,6 @@
 #include "platform/sound/AudioSystem.h"
 #include "services/status/OTStatusBar.h"
 #include "services/windows/WindowMenu.h"
-#include "ui/alerts/ErrorAlertView.h"
 #include "ui/base/KitImages.h"
 #include "ui/controls/GraphView.h"
 #include "ui/controls/ProgressView.h"
@@ -22,7 +21,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QUrl>
 #include <QWindow>
 
 namespace zv {
@@ -30,7 +28,6 @@ namespace zv {
 namespace {
 
 constexpr QSize kBaseMinimum{DeviceControlBar::kMinimumWidth + 16, 240};
-constexpr int kBarBottom = 16;
 
 QRect primaryVisible()
 {
@@ -62,9 +59,12 @@ DeviceWindow::DeviceWindow(DeviceWindowKind kind, DeviceLists lists, DeviceWindo
     };
     m_model->load();
     watchDevices();
-    m_resizeSettle.setSingleShot(true);
-    m_resizeSettle.setInterval(300);
-    connect(&m_resizeSettle, &QTimer::timeout, this, [this] { settleResize(); });
+    // A live resize ends at the picture's aspect (and never below the notice).
+    m_chrome->settleResizes([this](QSize now) {
+        QScreen *primary = QGuiApplication::primaryScreen();
+        return resizeAnswer(m_kind, now, m_model->look().noticeShown, m_model->pictureSize(),
+                            primary ? primary->geometry().size() : QSize());
+    });
     QPointer<DeviceWindow> self = this;
     m_pointer.start([self](QPoint global) {
         if (self)
@@ -85,31 +85,21 @@ void DeviceWindow::buildViews()
     alertView->hide();
     connect(alertView->settingBtn, &QPushButton::clicked, this, [this] { systemPrefanceAction(); });
 
-    titleBarView = new QWidget(this);
-    titleBarView->setObjectName(QStringLiteral("titleBarView"));
-    titleBarView->setAttribute(Qt::WA_StyledBackground);
-    titleBarView->setStyleSheet(QStringLiteral("#titleBarView { background: #000000; }"));
-    titleLbl = new QLabel(titleBarView);
-    titleLbl->setTextFormat(Qt::PlainText); // device names come from outside the program
-    titleLbl->setAlignment(Qt::AlignCenter);
-    titleLbl->setStyleSheet(QStringLiteral("color: rgba(255,255,255,178); background: transparent;"));
-
-    settingCV = new DeviceControlBar(this);
+    m_chrome = std::make_unique<DeviceWindowChrome>(this);
+    titleBarView = m_chrome->titleBarView;
+    titleLbl = m_chrome->titleLbl;
+    settingCV = m_chrome->settingCV;
     connect(settingCV->audioRecordBtn, &QPushButton::clicked, this, [this] { recordAction(); });
     connect(settingCV->audioRecordPauseBtn, &QPushButton::clicked, this, [this] { pauseAction(); });
     connect(settingCV->volumeBtn, &QPushButton::clicked, this, [this] { audioVolumeAction(); });
     connect(settingCV->settingBtn, &QPushButton::clicked, this, [this] { settingAction(); });
     settingCV->volumePV->setValueHander([this](float value, ProgressViewState) { m_model->sliderMoved(value); });
 
-    m_settingMenu = PopMenu::menu();
-    m_settingMenu->complention = [this](PopMenu *menu, std::int64_t group, const QString &) {
-        m_model->menuPicked(group, menu->indexOfSelectedForGroup(group));
-    };
-    m_settingMenu->hiddenHander = [this](PopMenu *) {
-        settingCV->setMenuOpen(false);
-        if (m_model)
-            m_model->menuHidden();
-    };
+    m_chrome->setMenuHandlers([this](std::int64_t group, std::size_t row) { m_model->menuPicked(group, row); },
+                              [this] {
+                                  if (m_model)
+                                      m_model->menuHidden();
+                              });
     layoutViews();
 }
 
@@ -117,15 +107,7 @@ void DeviceWindow::layoutViews()
 {
     previewView->setGeometry(rect());
     alertView->setGeometry(previewView->rect());
-    titleBarView->setGeometry(0, 0, width(), kTitleBarHeight);
-    titleLbl->setGeometry(QRect(0, 0, width(), kTitleBarHeight).adjusted(80, 1, -80, -1));
-    const int barWidth = std::min(DeviceControlBar::kSize.width(), width() - 16);
-    settingCV->setGeometry((width() - barWidth) / 2, height() - DeviceControlBar::kSize.height() - kBarBottom, barWidth,
-                           DeviceControlBar::kSize.height());
-    titleBarView->raise();
-    settingCV->raise();
-    if (m_failure)
-        m_failure->raise();
+    m_chrome->layout();
 }
 
 void DeviceWindow::watchDevices()
@@ -177,7 +159,6 @@ void DeviceWindow::close()
     m_closed = true;
     WindowMenu::shared().removeWindowsItem(this);
     m_pointer.stop();
-    m_resizeSettle.stop();
     for (auto token : m_observers)
         NotificationCenter::defaultCenter().removeObserver(token);
     m_observers.clear();
@@ -185,12 +166,7 @@ void DeviceWindow::close()
         AudioSystem::shared().removeObserver(m_soundObserver);
     m_soundObserver = 0;
     m_model->close();
-    if (m_settingMenu) {
-        m_settingMenu->complention = nullptr;
-        m_settingMenu->hiddenHander = nullptr;
-        m_settingMenu->hidden();
-    }
-    dismissFailure();
+    m_chrome->close();
     QWidget::close();
 }
 
@@ -214,26 +190,8 @@ void DeviceWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     layoutViews();
-    if (m_fitting || !event->spontaneous() || m_isFullScreen || m_closed)
-        return;
-    // A live resize ends at the picture's aspect (and never below the notice): the answer is applied a
-    // moment after the user's last change, once the window manager has let the window go (a change it
-    // is asked for in the middle of its own resize lands elsewhere).
-    m_resizeSettle.start();
-}
-
-void DeviceWindow::settleResize()
-{
-    if (m_closed || m_isFullScreen)
-        return;
-    QScreen *primary = QGuiApplication::primaryScreen();
-    const QSize answer = resizeAnswer(m_kind, size(), m_model->look().noticeShown, m_model->pictureSize(),
-                                      primary ? primary->geometry().size() : QSize());
-    if (std::abs(answer.width() - width()) <= 1 && std::abs(answer.height() - height()) <= 1)
-        return;
-    m_fitting = true;
-    setGeometry(QRect(geometry().topLeft(), answer));
-    m_fitting = false;
+    if (!m_chrome->fitting() && event->spontaneous() && !m_isFullScreen && !m_closed)
+        m_chrome->userResized();
 }
 
 void DeviceWindow::changeEvent(QEvent *event)
@@ -241,7 +199,7 @@ void DeviceWindow::changeEvent(QEvent *event)
     if (event->type() == QEvent::WindowStateChange) {
         m_isFullScreen = windowState() & Qt::WindowFullScreen;
         if (m_isFullScreen)
-            setBarsShown(true);
+            m_chrome->setBarsShown(true);
     }
     QWidget::changeEvent(event);
 }
@@ -268,30 +226,8 @@ void DeviceWindow::trackPointer(QPoint global)
     if (m_closed)
         return;
     const bool inside = frameGeometry().contains(global);
-    const bool menuOpen = m_settingMenu && m_settingMenu->isVisible();
-    setBarsShown(inside || menuOpen || m_isFullScreen);
-}
-
-void DeviceWindow::setBarsShown(bool shown)
-{
-    if (settingCV->isVisible() == shown && titleBarView->isVisible() == shown)
-        return;
-    if (!isVisible())
-        return;
-    titleBarView->setVisible(shown);
-    settingCV->setVisible(shown);
-}
-
-void DeviceWindow::applyCloseButton(bool closable)
-{
-    if (closable == m_closeButton)
-        return;
-    m_closeButton = closable;
-    // Through the platform window, so that the window is not hidden and mapped again.
-    if (QWindow *w = windowHandle())
-        w->setFlag(Qt::WindowCloseButtonHint, closable);
-    else
-        setWindowFlag(Qt::WindowCloseButtonHint, closable);
+    const bool menuOpen = settingMenu() && settingMenu()->isVisible();
+    m_chrome->setBarsShown(inside || menuOpen || m_isFullScreen);
 }
 
 // --- the model's view ---
@@ -301,17 +237,14 @@ void DeviceWindow::lookChanged()
     if (m_closed)
         return;
     const DeviceWindowLook &look = m_model->look();
-    titleLbl->setText(look.title);
-    setWindowTitle(look.title);
+    m_chrome->setTitle(look.title);
 
     alertView->setReason(look.noticeReason);
     alertView->setVisible(look.noticeShown);
     setMinimumSize(look.noticeShown ? kNoticeMinimumSize.expandedTo(kBaseMinimum) : kBaseMinimum);
 
     DeviceControlBar *bar = settingCV;
-    bar->audioRecordBtn->setEnabled(look.recordEnabled);
-    kit::setButtonImage(bar->audioRecordBtn, look.isRecording ? QStringLiteral("Group 4") : QStringLiteral("rec"));
-    bar->audioRecordBtn->setToolTip(look.isRecording ? localized("Stop") : localized("Record"));
+    bar->showRecord(look.recordEnabled, look.isRecording);
     kit::setButtonImage(bar->audioRecordPauseBtn, look.isPausing ? QStringLiteral("record_btn_resume_32")
                                                                  : QStringLiteral("record_btn_pause_32"));
     bar->audioRecordPauseBtn->setToolTip(look.isPausing ? localized("Resume") : localized("Pause"));
@@ -319,27 +252,11 @@ void DeviceWindow::lookChanged()
     // The record button moves right by the pause button's (cable) or its own (camera) width and 10.
     const int offset = (m_kind == DeviceWindowKind::Cable ? bar->audioRecordPauseBtn->width() : bar->audioRecordBtn->width()) + 10;
     bar->layoutRecording(look.isRecording, offset, m_kind == DeviceWindowKind::Cable ? 12 : 10);
-    bar->audioRecordTimeLbl->setText(look.timeText);
-    bar->audioRecordTimeLbl->setEnabled(look.timeEnabled);
-    bar->volumePV->setCurrentValue(look.volume);
-    bar->volumePV->setEnabled(look.volumeEnabled);
-    bar->volumeBtn->setEnabled(look.volumeEnabled);
-    kit::setButtonImage(bar->volumeBtn, look.audioEnable ? QStringLiteral("ic_sound_nor") : QStringLiteral("ic_sound_none"));
-    bar->volumeBtn->setChecked(look.audioEnable);
-    applyCloseButton(look.closable);
+    bar->showTime(look.timeText, look.timeEnabled);
+    bar->showSound(look.volume, look.volumeEnabled, look.audioEnable);
+    m_chrome->setButtonHints(look.closable, true);
     previewView->setOpacity(look.previewOpacity);
-
-    if (look.menuGeneration != m_shownMenuGeneration) {
-        m_shownMenuGeneration = look.menuGeneration;
-        m_settingMenu->setItems(look.menuItems);
-    }
-    m_settingMenu->setEditEnable(look.menuEditEnable);
-    if (look.menuVisible && !m_settingMenu->isVisible()) {
-        m_settingMenu->showInView(bar->settingBtn);
-        bar->setMenuOpen(true);
-    } else if (!look.menuVisible && m_settingMenu->isVisible()) {
-        m_settingMenu->hidden();
-    }
+    m_chrome->showMenu(look.menuItems, look.menuGeneration, look.menuEditEnable, look.menuVisible);
 }
 
 void DeviceWindow::present()
@@ -363,11 +280,11 @@ void DeviceWindow::fitToPicture(QSize picture)
     const auto frame = cameraFitFrame(picture, geometry(), own ? own->availableGeometry() : QRect(), primaryVisible());
     if (!frame)
         return;
-    m_fitting = true;
-    resize(frame->size());
-    // The window's frame (with the window manager's title bar) touches the top of the visible area.
-    move(frame->topLeft());
-    m_fitting = false;
+    m_chrome->fit([&] {
+        resize(frame->size());
+        // The window's frame (with the window manager's title bar) touches the top of the visible area.
+        move(frame->topLeft());
+    });
 }
 
 QRect DeviceWindow::mainScreenVisible() const { return primaryVisible(); }
@@ -376,12 +293,12 @@ void DeviceWindow::placeAtTop(QSize size)
 {
     QScreen *own = windowHandle() ? windowHandle()->screen() : nullptr;
     const QRect visible = own ? own->availableGeometry() : primaryVisible();
-    m_fitting = true;
-    hide();
-    resize(size);
-    move(topCentredFrame(size, visible).topLeft());
-    show();
-    m_fitting = false;
+    m_chrome->fit([&] {
+        hide();
+        resize(size);
+        move(topCentredFrame(size, visible).topLeft());
+        show();
+    });
 }
 
 void DeviceWindow::setWindowsMenuTitle(const QString &title)
@@ -392,26 +309,10 @@ void DeviceWindow::setWindowsMenuTitle(const QString &title)
 
 void DeviceWindow::showFailure(const QString &title, const QString &videoPath, std::function<void(int)> choice)
 {
-    dismissFailure();
-    ErrorAlertView *card = ErrorAlertView::view();
-    card->setAlertTitle(title);
-    card->setFileURL(videoPath.isEmpty() ? QUrl() : QUrl::fromLocalFile(videoPath));
-    card->setHander(std::move(choice));
-    card->showInView(this);
-    m_failure = card;
-    layoutViews();
+    m_chrome->showFailure(title, videoPath, std::move(choice));
 }
 
-void DeviceWindow::dismissFailure()
-{
-    if (m_failure) {
-        m_failure->setHander(nullptr);
-        m_failure->hidden();
-    }
-    m_failure.clear();
-}
-
-ErrorAlertView *DeviceWindow::failureView() const { return m_failure.data(); }
+void DeviceWindow::dismissFailure() { m_chrome->dismissFailure(); }
 
 void DeviceWindow::addLevel(float value) { settingCV->audioGraphView->addValue(value); }
 

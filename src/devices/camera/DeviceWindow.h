@@ -18,6 +18,7 @@
 // nothing of a closed window runs afterwards. Main thread only.
 #include "devices/camera/DeviceTouchBar.h"
 #include "devices/camera/DeviceWindowModel.h"
+#include "devices/common/DeviceWindowChrome.h"
 #include "devices/common/PointerWatch.h"
 #include "platform/core/NotificationCenter.h"
 #include "services/contracts/Recorder.h"
@@ -34,14 +35,13 @@ namespace zv {
 
 class DeviceControlBar;
 class DeviceNotice;
-class ErrorAlertView;
 class FrameView;
 class PopMenu;
 
 class DeviceWindow : public QWidget, public Recorder, protected DeviceWindowView {
     Q_OBJECT
 public:
-    static constexpr int kTitleBarHeight = 28;
+    static constexpr int kTitleBarHeight = DeviceWindowChrome::kTitleBarHeight;
     ~DeviceWindow() override;
 
     // Recorder.
@@ -76,8 +76,8 @@ public:
     QLabel *titleLbl = nullptr;
     DeviceControlBar *settingCV = nullptr;
     DeviceNotice *alertView = nullptr;
-    PopMenu *settingMenu() const { return m_settingMenu.get(); }
-    ErrorAlertView *failureView() const;
+    PopMenu *settingMenu() const { return m_chrome->settingMenu(); }
+    ErrorAlertView *failureView() const { return m_chrome->failureView(); }
 
 protected:
     DeviceWindow(DeviceWindowKind kind, DeviceLists lists, DeviceWindowModel::EngineMaker makeEngine);
@@ -103,23 +103,15 @@ private:
     void buildViews();
     void layoutViews();
     void watchDevices();
-    void setBarsShown(bool shown);
-    void applyCloseButton(bool closable);
-    void settleResize();
 
     DeviceWindowKind m_kind;
     std::unique_ptr<DeviceWindowModel> m_model;
-    std::unique_ptr<PopMenu> m_settingMenu;
-    QPointer<ErrorAlertView> m_failure;
+    std::unique_ptr<DeviceWindowChrome> m_chrome;
     PointerWatch m_pointer;
-    QTimer m_resizeSettle;
     std::vector<NotificationCenter::Token> m_observers;
     std::uint64_t m_soundObserver = 0;
-    int m_shownMenuGeneration = -1;
     bool m_isFullScreen = false;
-    bool m_closeButton = true;
     bool m_closed = false;
-    bool m_fitting = false; // the window's own frame changes are not live resizes
 };
 
 } // namespace zv

@@ -2,13 +2,13 @@
 
 #include "platform/core/Strings.h"
 #include "ui/base/KitImages.h"
+#include "ui/base/RoundedPanel.h"
 #include "ui/controls/GraphView.h"
 #include "ui/controls/ProgressView.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 
 #include <algorithm>
@@ -109,13 +109,32 @@ void DeviceControlBar::setMenuOpen(bool open)
         static_cast<QGraphicsOpacityEffect *>(l->graphicsEffect())->setOpacity(open ? 0.6 : 1.0);
 }
 
+void DeviceControlBar::showRecord(bool enabled, bool recording)
+{
+    audioRecordBtn->setEnabled(enabled);
+    kit::setButtonImage(audioRecordBtn, recording ? QStringLiteral("Group 4") : QStringLiteral("rec"));
+    audioRecordBtn->setToolTip(recording ? localized("Stop") : localized("Record"));
+}
+
+void DeviceControlBar::showTime(const QString &text, bool enabled)
+{
+    audioRecordTimeLbl->setText(text);
+    audioRecordTimeLbl->setEnabled(enabled);
+}
+
+void DeviceControlBar::showSound(float volume, bool enabled, bool on)
+{
+    volumePV->setCurrentValue(volume);
+    volumePV->setEnabled(enabled);
+    volumeBtn->setEnabled(enabled);
+    kit::setButtonImage(volumeBtn, on ? QStringLiteral("ic_sound_nor") : QStringLiteral("ic_sound_none"));
+    volumeBtn->setChecked(on);
+}
+
 void DeviceControlBar::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), kRadius, kRadius);
-    p.fillPath(path, QColor(0, 0, 0, 128));
+    kit::fillRounded(p, QRectF(rect()), kRadius, QColor(0, 0, 0, 128));
 }
 
 } // namespace zv

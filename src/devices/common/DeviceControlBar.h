@@ -34,6 +34,11 @@ public:
     void layoutRecording(bool recording, int offset, int graphGap);
     // The settings button's images at alpha 0.6 while its menu is open, 1.0 otherwise.
     void setMenuOpen(bool open);
+    // The record button: "Group 4" (stop) while recording, "rec" otherwise, with its tip.
+    void showRecord(bool enabled, bool recording);
+    void showTime(const QString &text, bool enabled);
+    // The sound switch ("ic_sound_nor" on, "ic_sound_none" off) and the slider.
+    void showSound(float volume, bool enabled, bool on);
 
     QWidget *settingBG = nullptr;
     QPushButton *audioRecordPauseBtn = nullptr;

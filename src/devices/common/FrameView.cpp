@@ -9,12 +9,20 @@ namespace zv {
 
 std::optional<QRect> aspectFitRect(QSize picture, QSize view)
 {
+    // Sizes are checked before any division: a picture or view without area has no aspect.
     if (picture.width() <= 0 || picture.height() <= 0 || view.width() <= 0 || view.height() <= 0)
         return std::nullopt;
-    const double scale = std::min(double(view.width()) / picture.width(), double(view.height()) / picture.height());
-    const int w = std::max(1, int(std::lround(picture.width() * scale)));
-    const int h = std::max(1, int(std::lround(picture.height() * scale)));
-    return QRect((view.width() - w) / 2, (view.height() - h) / 2, w, h);
+    const float a = float(picture.width()) / float(picture.height());
+    const float v = float(view.width()) / float(view.height());
+    double w = view.width(), h = view.height();
+    if (a > v)
+        h = w / double(a);
+    else
+        w = h * double(a);
+    const int iw = int(w), ih = int(h); // whole pixels, truncated
+    if (iw <= 0 || ih <= 0)
+        return std::nullopt;
+    return QRect(int(std::nearbyint((view.width() - iw) * 0.5)), int(std::nearbyint((view.height() - ih) * 0.5)), iw, ih);
 }
 
 FrameView::FrameView(QWidget *parent) : QWidget(parent)

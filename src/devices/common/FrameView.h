@@ -16,7 +16,8 @@
 namespace zv {
 
 // Where a picture of that size is drawn in a view of that size: the largest rectangle of the picture's
-// aspect inside the view, centred, in whole pixels; nothing when either has no area.
+// aspect inside the view (its sides truncated to whole pixels), centred (rounded to the nearest pixel);
+// nothing when either has no area or the picture would be thinner than a pixel.
 std::optional<QRect> aspectFitRect(QSize picture, QSize view);
 
 class FrameView : public QWidget {

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "platform/capture/XConnection.h"
+#include "platform/x11/XConnection.h"
 
 namespace zv {
 

@@ -4,21 +4,9 @@
 
 #include <cmath>
 
-#include "platform/capture/XConnection.h"
+#include "platform/x11/XConnection.h"
 
 namespace zv {
-
-namespace {
-
-QString atomName(xcb_connection_t *c, xcb_atom_t atom)
-{
-    auto reply = xreply(xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atom), nullptr));
-    if (!reply)
-        return {};
-    return QString::fromLatin1(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()));
-}
-
-} // namespace
 
 std::vector<DisplayInfo> Displays::list(MaybeError *error)
 {

@@ -1,7 +1,7 @@
 #include "platform/capture/ScreenAccess.h"
 
 #include "platform/capture/CaptureTypes.h"
-#include "platform/capture/XConnection.h"
+#include "platform/x11/XConnection.h"
 
 namespace zv {
 

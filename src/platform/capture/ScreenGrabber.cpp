@@ -16,7 +16,7 @@
 
 #include "platform/capture/CursorOverlay.h"
 #include "platform/capture/DamageConverter.h"
-#include "platform/capture/XConnection.h"
+#include "platform/x11/XConnection.h"
 
 namespace zv {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/capture/CaptureTypes.h"
-#include "platform/capture/XConnection.h"
+#include "platform/x11/XConnection.h"
 
 namespace zv {
 
@@ -21,12 +21,6 @@ bool windowExists(xcb_connection_t *c, xcb_window_t w, bool *viewable)
     if (viewable)
         *viewable = attrs->map_state == XCB_MAP_STATE_VIEWABLE;
     return true;
-}
-
-xcb_atom_t internAtom(xcb_connection_t *c, const char *name)
-{
-    auto r = xreply(xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, std::uint16_t(std::strlen(name)), name), nullptr));
-    return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 QString windowTitle(xcb_connection_t *c, xcb_window_t w, xcb_atom_t netWmName, xcb_atom_t utf8)

@@ -10,7 +10,8 @@
 //    virtual clock (VirtualMainClock) to run timed flows without waiting.
 //
 // Tasks that belong to an object which may go away (a window, a recorder) are guarded: the overloads that
-// take a QObject context or a std::weak_ptr drop the task when its owner is gone by the time it would run.
+// take a QObject context, and tasks wrapped by Dispatch::guarded with a std::weak_ptr, are dropped when
+// their owner is gone by the time they would run.
 #include <QObject>
 #include <QPointer>
 
@@ -86,12 +87,15 @@ public:
     // Global queue after a delay in seconds (timed on the main clock, then handed to the pool).
     static void afterGlobal(double seconds, Task task);
 
-    // Wraps a task so that it does nothing once the owner behind the weak pointer is gone.
-    template <class T> static Task guarded(std::weak_ptr<T> owner, Task task)
+    // Wraps a task, or a handler taking arguments, so that it does nothing once the owner behind the
+    // weak pointer is gone. This is the one way a task or handler that uses an object outlives it safely:
+    // QObjects pass themselves as the context of main() and after(); other objects hold a shared token
+    // (or are shared themselves) and wrap what they hand out with guarded().
+    template <class T, class F> static auto guarded(std::weak_ptr<T> owner, F handler)
     {
-        return [owner = std::move(owner), task = std::move(task)] {
+        return [owner = std::move(owner), handler = std::move(handler)](auto &&...args) mutable {
             if (auto alive = owner.lock())
-                task();
+                handler(std::forward<decltype(args)>(args)...);
         };
     }
     static Task guarded(const QObject *context, Task task);

@@ -1,6 +1,7 @@
 #include "platform/desktop/DesktopWatch.h"
 
 #include "platform/core/Error.h"
+#include "platform/x11/XConnection.h"
 
 #include <QGuiApplication>
 #include <QSocketNotifier>
@@ -15,30 +16,20 @@ namespace zv {
 
 namespace {
 
-xcb_atom_t intern(xcb_connection_t *c, const QByteArray &name)
-{
-    xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(name.size()), name.constData()), nullptr);
-    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(r);
-    return a;
-}
+xcb_atom_t intern(xcb_connection_t *c, const QByteArray &name) { return internAtom(c, name.constData(), true); }
 
 bool ownerPresent(xcb_connection_t *c, xcb_atom_t selection)
 {
-    xcb_get_selection_owner_reply_t *r = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
-    const bool present = r && r->owner != XCB_WINDOW_NONE;
-    std::free(r);
-    return present;
+    auto r = xreply(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));
+    return r && r->owner != XCB_WINDOW_NONE;
 }
 
 std::optional<std::uint32_t> cardinal(xcb_connection_t *c, xcb_window_t w, xcb_atom_t property)
 {
-    xcb_get_property_reply_t *r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, property, XCB_ATOM_CARDINAL, 0, 1), nullptr);
-    std::optional<std::uint32_t> v;
-    if (r && r->format == 32 && xcb_get_property_value_length(r) == 4)
-        v = *static_cast<const std::uint32_t *>(xcb_get_property_value(r));
-    std::free(r);
-    return v;
+    const auto values = propertyValues32(c, w, property, XCB_ATOM_CARDINAL, 1);
+    if (values.size() != 1)
+        return std::nullopt;
+    return values.front();
 }
 
 bool onX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }

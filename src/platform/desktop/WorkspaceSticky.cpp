@@ -4,6 +4,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "platform/x11/XConnection.h"
+
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -19,39 +21,17 @@ constexpr char kProperty[] = "zvOnAllWorkspaces";
 constexpr char kAppliedShown[] = "zvOnAllWorkspacesShown"; // whether the window was mapped when applied
 constexpr std::uint32_t kAllDesktops = 0xFFFFFFFF;
 
-xcb_connection_t *qtConnection()
-{
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t atom(xcb_connection_t *c, const char *name)
-{
-    xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(r);
-    return a;
-}
+xcb_atom_t atom(xcb_connection_t *c, const char *name) { return internAtom(c, name, true); }
 
 std::vector<xcb_atom_t> stateAtoms(xcb_connection_t *c, xcb_window_t w, xcb_atom_t netWmState)
 {
-    std::vector<xcb_atom_t> atoms;
-    xcb_get_property_reply_t *r =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, w, netWmState, XCB_ATOM_ATOM, 0, 64), nullptr);
-    if (r && r->format == 32 && r->type == XCB_ATOM_ATOM) {
-        const auto *data = static_cast<const xcb_atom_t *>(xcb_get_property_value(r));
-        atoms.assign(data, data + xcb_get_property_value_length(r) / 4);
-    }
-    std::free(r);
-    return atoms;
+    return propertyValues32(c, w, netWmState, XCB_ATOM_ATOM, 64);
 }
 
 xcb_window_t rootOf(xcb_connection_t *c, xcb_window_t w)
 {
-    xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
-    const xcb_window_t root = g ? g->root : xcb_window_t(XCB_WINDOW_NONE);
-    std::free(g);
-    return root;
+    auto g = xreply(xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr));
+    return g ? g->root : xcb_window_t(XCB_WINDOW_NONE);
 }
 
 void sendToManager(xcb_connection_t *c, xcb_window_t w, xcb_atom_t type, std::uint32_t d0, std::uint32_t d1)

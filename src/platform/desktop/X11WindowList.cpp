@@ -1,5 +1,7 @@
 #include "platform/desktop/X11WindowList.h"
 
+#include "platform/x11/XConnection.h"
+
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -10,24 +12,11 @@ namespace zv {
 
 namespace {
 
-template <class T> struct Freed {
-    T *p;
-    explicit Freed(T *raw) : p(raw) {}
-    ~Freed() { std::free(p); }
-    Freed(const Freed &) = delete;
-    T *operator->() const { return p; }
-    explicit operator bool() const { return p != nullptr; }
-};
-
 // Property reads are bounded: a list of at most this many windows, titles of at most 4 KiB.
 constexpr std::uint32_t kMaxWindows = 8192;
 constexpr std::uint32_t kMaxTitleWords = 1024;
 
-xcb_atom_t intern(xcb_connection_t *c, const char *name)
-{
-    Freed<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr));
-    return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
+xcb_atom_t intern(xcb_connection_t *c, const char *name) { return internAtom(c, name, true); }
 
 QString propertyText(xcb_get_property_reply_t *r)
 {
@@ -93,18 +82,18 @@ struct X11WindowList::Impl {
     std::vector<xcb_window_t> stackingOrder()
     {
         fromManager = false;
-        Freed<xcb_get_property_reply_t> list(
+        auto list = xreply(
             xcb_get_property_reply(conn, xcb_get_property(conn, 0, root, stacking, XCB_ATOM_WINDOW, 0, kMaxWindows), nullptr));
-        if (list && list->type == XCB_ATOM_WINDOW && list->format == 32 && xcb_get_property_value_length(list.p) > 0) {
-            const auto *v = static_cast<const xcb_window_t *>(xcb_get_property_value(list.p));
+        if (list && list->type == XCB_ATOM_WINDOW && list->format == 32 && xcb_get_property_value_length(list.get()) > 0) {
+            const auto *v = static_cast<const xcb_window_t *>(xcb_get_property_value(list.get()));
             fromManager = true;
-            return {v, v + xcb_get_property_value_length(list.p) / 4};
+            return {v, v + xcb_get_property_value_length(list.get()) / 4};
         }
-        Freed<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(conn, xcb_query_tree(conn, root), nullptr));
+        auto tree = xreply(xcb_query_tree_reply(conn, xcb_query_tree(conn, root), nullptr));
         if (!tree)
             return {};
-        const xcb_window_t *c = xcb_query_tree_children(tree.p);
-        const int n = std::min<int>(xcb_query_tree_children_length(tree.p), int(kMaxWindows));
+        const xcb_window_t *c = xcb_query_tree_children(tree.get());
+        const int n = std::min<int>(xcb_query_tree_children_length(tree.get()), int(kMaxWindows));
         return {c, c + n};
     }
 };
@@ -145,21 +134,21 @@ std::vector<X11WindowInfo> X11WindowList::windows(MaybeError *error)
     out.reserve(ids.size());
     for (std::size_t i = 0; i < ids.size(); ++i) {
         const Pending &p = pending[i];
-        Freed<xcb_get_window_attributes_reply_t> attrs(xcb_get_window_attributes_reply(c, p.attrs, nullptr));
-        Freed<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, p.geometry, nullptr));
-        Freed<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(c, p.origin, nullptr));
-        Freed<xcb_get_property_reply_t> extents(xcb_get_property_reply(c, p.extents, nullptr));
-        Freed<xcb_get_property_reply_t> netName(xcb_get_property_reply(c, p.netName, nullptr));
-        Freed<xcb_get_property_reply_t> name(xcb_get_property_reply(c, p.name, nullptr));
-        Freed<xcb_get_property_reply_t> state(xcb_get_property_reply(c, p.state, nullptr));
-        Freed<xcb_get_property_reply_t> type(xcb_get_property_reply(c, p.type, nullptr));
+        auto attrs = xreply(xcb_get_window_attributes_reply(c, p.attrs, nullptr));
+        auto geometry = xreply(xcb_get_geometry_reply(c, p.geometry, nullptr));
+        auto origin = xreply(xcb_translate_coordinates_reply(c, p.origin, nullptr));
+        auto extents = xreply(xcb_get_property_reply(c, p.extents, nullptr));
+        auto netName = xreply(xcb_get_property_reply(c, p.netName, nullptr));
+        auto name = xreply(xcb_get_property_reply(c, p.name, nullptr));
+        auto state = xreply(xcb_get_property_reply(c, p.state, nullptr));
+        auto type = xreply(xcb_get_property_reply(c, p.type, nullptr));
         if (!attrs || !geometry || !origin)
             continue; // gone meanwhile
         X11WindowInfo info;
         info.id = ids[i];
         int left = 0, right = 0, top = 0, bottom = 0;
-        if (extents && extents->format == 32 && xcb_get_property_value_length(extents.p) == 16) {
-            const auto *v = static_cast<const std::uint32_t *>(xcb_get_property_value(extents.p));
+        if (extents && extents->format == 32 && xcb_get_property_value_length(extents.get()) == 16) {
+            const auto *v = static_cast<const std::uint32_t *>(xcb_get_property_value(extents.get()));
             // Bounded: a frame is never larger than the screen's coordinate range.
             left = int(std::min<std::uint32_t>(v[0], 4096));
             right = int(std::min<std::uint32_t>(v[1], 4096));
@@ -169,15 +158,42 @@ std::vector<X11WindowInfo> X11WindowList::windows(MaybeError *error)
         const int bw = geometry->border_width;
         info.frame = QRect(origin->dst_x - bw - left, origin->dst_y - bw - top, geometry->width + 2 * bw + left + right,
                            geometry->height + 2 * bw + top + bottom);
-        info.onScreen = attrs->map_state == XCB_MAP_STATE_VIEWABLE && !hasAtom(state.p, d->hidden);
+        info.onScreen = attrs->map_state == XCB_MAP_STATE_VIEWABLE && !hasAtom(state.get(), d->hidden);
         info.pickable = !attrs->override_redirect && attrs->_class != XCB_WINDOW_CLASS_INPUT_ONLY &&
-                        !hasAtom(type.p, d->desktop) && !hasAtom(type.p, d->dock);
-        info.title = propertyText(netName.p);
+                        !hasAtom(type.get(), d->desktop) && !hasAtom(type.get(), d->dock);
+        info.title = propertyText(netName.get());
         if (info.title.isEmpty())
-            info.title = propertyText(name.p);
+            info.title = propertyText(name.get());
         out.push_back(std::move(info));
     }
     std::reverse(out.begin(), out.end());
+    return out;
+}
+
+std::vector<X11ClientWindow> x11ClientWindows()
+{
+    xcb_connection_t *c = qtConnection();
+    if (!c)
+        return {};
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const xcb_atom_t clientList = internAtom(c, "_NET_CLIENT_LIST");
+    const xcb_atom_t wmState = internAtom(c, "_NET_WM_STATE");
+    const xcb_atom_t fullScreen = internAtom(c, "_NET_WM_STATE_FULLSCREEN");
+    if (!clientList || !wmState || !fullScreen)
+        return {};
+    std::vector<X11ClientWindow> out;
+    for (const std::uint32_t window : propertyValues32(c, root, clientList, XCB_ATOM_WINDOW, 4096)) {
+        X11ClientWindow w;
+        w.id = window;
+        const auto state = propertyValues32(c, window, wmState, XCB_ATOM_ATOM, 4096);
+        w.fullScreen = std::find(state.begin(), state.end(), fullScreen) != state.end();
+        auto g = xreply(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+        auto at = xreply(xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, root, 0, 0), nullptr));
+        if (!g || !at)
+            continue;
+        w.rect = QRect(at->dst_x, at->dst_y, g->width, g->height);
+        out.push_back(w);
+    }
     return out;
 }
 

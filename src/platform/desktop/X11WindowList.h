@@ -44,4 +44,15 @@ private:
     std::unique_ptr<Impl> d;
 };
 
+// A client window of the window manager's list, as the full-screen check reads it.
+struct X11ClientWindow {
+    std::uint32_t id = 0;
+    QRect rect;              // root-window pixels
+    bool fullScreen = false; // _NET_WM_STATE holds _NET_WM_STATE_FULLSCREEN
+};
+
+// The windows of the root window's _NET_CLIENT_LIST (at most 4096), read on Qt's own connection; empty
+// off X11 and when the window manager publishes no client list. Main thread only.
+std::vector<X11ClientWindow> x11ClientWindows();
+
 } // namespace zv

@@ -152,8 +152,10 @@ MaybeError FileWriter::complete(bool rewrite)
         // every player seeks in quickly and which states the length up front. The fragmented file is
         // complete already: when the rewrite fails (a full disk), it stays and the recording is whole.
         std::vector<RemuxTrack> tracks;
-        if (m_video)
-            tracks.push_back({m_path, RemuxTrack::Kind::Video});
+        if (m_video) {
+            const AVRational rate = m_video->context()->framerate;
+            tracks.push_back({m_path, RemuxTrack::Kind::Video, -1, rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 0});
+        }
         if (m_sound)
             tracks.push_back({m_path, RemuxTrack::Kind::Sound});
         RemuxOptions options;

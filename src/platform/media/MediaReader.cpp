@@ -2,6 +2,12 @@
 
 #include "platform/media/LibAv.h"
 
+extern "C" {
+#include <libavutil/display.h>
+}
+
+#include <cmath>
+
 namespace zv {
 
 struct MediaReader::State {
@@ -12,16 +18,19 @@ struct MediaReader::State {
     media::SwrPtr resampler;
     AVStream *stream = nullptr;
     bool flushed = false;
+    bool sought = false;
+    MediaReader::Damage damage = MediaReader::Damage::Fails;
     int64_t read = 0;
 };
 
 MediaReader::MediaReader() : d(std::make_unique<State>()) {}
 MediaReader::~MediaReader() = default;
 
-std::unique_ptr<MediaReader> MediaReader::open(const QString &path, Kind kind, Error *error)
+std::unique_ptr<MediaReader> MediaReader::open(const QString &path, Kind kind, Error *error, Damage damage)
 {
     std::unique_ptr<MediaReader> reader(new MediaReader);
     State &s = *reader->d;
+    s.damage = damage;
     s.input = media::openInput(path, error);
     if (!s.input)
         return nullptr;
@@ -61,6 +70,8 @@ MediaReader::Result MediaReader::next()
             return Result::Frame;
         if (status == AVERROR_EOF)
             return Result::End;
+        if (status == AVERROR_INVALIDDATA && s.damage == Damage::PassedOver)
+            continue; // the damaged picture is dropped; the decoder asks for the next packet
         if (status != AVERROR(EAGAIN)) {
             m_error = media::avError("MediaReader", "avcodec_receive_frame", status);
             return Result::Failed;
@@ -68,8 +79,9 @@ MediaReader::Result MediaReader::next()
         if (s.flushed)
             return Result::End;
         status = av_read_frame(s.input.get(), s.packet.get());
-        if (status == AVERROR_EOF) {
-            if (s.stream->nb_frames > 0 && s.read < s.stream->nb_frames) {
+        const bool passOver = s.damage == Damage::PassedOver;
+        if (status == AVERROR_EOF || (status < 0 && passOver)) {
+            if (!passOver && !s.sought && s.stream->nb_frames > 0 && s.read < s.stream->nb_frames) {
                 m_error = Error(QStringLiteral("MediaReader"), AVERROR_INVALIDDATA,
                                 QStringLiteral("the file ends after %1 of its %2 samples").arg(s.read).arg(s.stream->nb_frames));
                 return Result::Failed;
@@ -85,7 +97,7 @@ MediaReader::Result MediaReader::next()
         if (s.packet->stream_index == s.stream->index) {
             ++s.read;
             status = avcodec_send_packet(s.codec.get(), s.packet.get());
-            if (status < 0 && status != AVERROR(EAGAIN)) {
+            if (status < 0 && status != AVERROR(EAGAIN) && !(passOver && status == AVERROR_INVALIDDATA)) {
                 av_packet_unref(s.packet.get());
                 m_error = media::avError("MediaReader", "avcodec_send_packet", status);
                 return Result::Failed;
@@ -95,10 +107,44 @@ MediaReader::Result MediaReader::next()
     }
 }
 
+std::int64_t MediaReader::frameTime(const AVFrame *frame)
+{
+    return frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+}
+
 static double frameSeconds(const AVFrame *frame, AVRational tb)
 {
-    const int64_t ts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+    const int64_t ts = MediaReader::frameTime(frame);
     return ts == AV_NOPTS_VALUE ? 0 : double(ts) * av_q2d(tb);
+}
+
+MaybeError MediaReader::seek(std::int64_t time)
+{
+    State &s = *d;
+    const int status = av_seek_frame(s.input.get(), s.stream->index, time, AVSEEK_FLAG_BACKWARD);
+    avcodec_flush_buffers(s.codec.get());
+    av_frame_unref(s.frame.get());
+    s.flushed = false;
+    s.sought = true;
+    m_error.reset();
+    if (status < 0)
+        return media::avError("MediaReader", "av_seek_frame", status);
+    return std::nullopt;
+}
+
+std::int64_t MediaReader::timeBaseNum() const { return d->stream->time_base.num; }
+std::int64_t MediaReader::timeBaseDen() const { return d->stream->time_base.den; }
+
+int MediaReader::rotation() const
+{
+    size_t size = 0;
+    const uint8_t *matrix = av_stream_get_side_data(d->stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (!matrix || size < 9 * sizeof(int32_t))
+        return 0;
+    const double degrees = av_display_rotation_get(reinterpret_cast<const int32_t *>(matrix));
+    if (std::isnan(degrees))
+        return 0;
+    return ((int(std::lround(-degrees / 90)) % 4 + 4) % 4) * 90;
 }
 
 MediaReader::Result MediaReader::readVideo(PixelBuffer &frame, double &seconds)

@@ -23,6 +23,7 @@ struct Source {
     double length = 0;
     double start = 0;
     int64_t read = 0;
+    double frameSeconds = 0;
 };
 
 double seconds(int64_t ts, AVRational tb) { return ts == AV_NOPTS_VALUE ? 0 : double(ts) * av_q2d(tb); }
@@ -59,6 +60,18 @@ MaybeError advance(Source &s)
             s.done = true;
             return std::nullopt;
         }
+        // A fragmented recording read back gives its samples no duration. The muxer takes each one's from
+        // the next sample, but the last one's from the packet: without it, a picture held still until the
+        // stop would be stretched by however the muxer guesses (up to a second), so it lasts one frame of
+        // the rate it was written at (the writer says it; a probed file's headers may).
+        if (s.next->duration <= 0 && s.stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+            const AVRational rate = s.stream->r_frame_rate;
+            if (s.frameSeconds > 0)
+                s.next->duration = std::max<int64_t>(1, std::llround(s.frameSeconds / av_q2d(s.stream->time_base)));
+            else if (rate.num > 0 && rate.den > 0)
+                s.next->duration = av_rescale_q(1, av_inv_q(rate), s.stream->time_base);
+        }
+
         s.hasNext = true;
         return std::nullopt;
     }
@@ -128,6 +141,7 @@ MaybeError remuxTracks(const std::vector<RemuxTrack> &tracks, const QString &out
         s.stream = s.input->streams[index];
         s.stream->discard = AVDISCARD_DEFAULT;
         s.limit = tracks[i].maxSeconds;
+        s.frameSeconds = tracks[i].frameSeconds;
         s.start = s.stream->start_time != AV_NOPTS_VALUE ? std::max(0.0, seconds(s.stream->start_time, s.stream->time_base)) : 0;
         s.length = s.stream->duration > 0 ? seconds(s.stream->duration, s.stream->time_base)
                                           : double(std::max<int64_t>(s.input->duration, 0)) / AV_TIME_BASE;

@@ -18,6 +18,7 @@ struct RemuxTrack {
     QString path;           // the file to take the stream from
     Kind kind = Kind::Video; // its first stream of this kind is copied
     double maxSeconds = -1; // > 0: packets starting at or after this time are left out
+    double frameSeconds = 0; // > 0: how long a picture without a duration of its own lasts (one frame)
 };
 
 struct RemuxOptions {

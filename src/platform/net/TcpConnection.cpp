@@ -65,13 +65,10 @@ bool TcpConnection::isOpen() const { return !m_closed; }
 void TcpConnection::setDeadline(double seconds)
 {
     clearDeadline();
-    std::weak_ptr<int> alive = m_alive;
-    m_deadline = Dispatch::after(seconds, [this, alive] {
-        if (alive.lock()) {
-            m_deadline = 0;
-            timedOut("read");
-        }
-    });
+    m_deadline = Dispatch::after(seconds, Dispatch::guarded(std::weak_ptr<int>(m_alive), [this] {
+        m_deadline = 0;
+        timedOut("read");
+    }));
 }
 
 void TcpConnection::clearDeadline()
@@ -86,13 +83,10 @@ void TcpConnection::write(const QByteArray &bytes, double timeoutSeconds)
         return;
     m_socket->write(bytes);
     if (m_writeDeadline == 0 && m_socket->bytesToWrite() > 0) {
-        std::weak_ptr<int> alive = m_alive;
-        m_writeDeadline = Dispatch::after(timeoutSeconds, [this, alive] {
-            if (alive.lock()) {
-                m_writeDeadline = 0;
-                timedOut("write");
-            }
-        });
+        m_writeDeadline = Dispatch::after(timeoutSeconds, Dispatch::guarded(std::weak_ptr<int>(m_alive), [this] {
+            m_writeDeadline = 0;
+            timedOut("write");
+        }));
     }
 }
 

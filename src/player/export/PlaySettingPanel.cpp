@@ -1,6 +1,6 @@
 #include "player/export/PlaySettingPanel.h"
 
-#include "engine/QNGCD.h"
+#include "platform/core/Dispatch.h"
 #include "platform/core/Strings.h"
 #include "player/FileReveal.h"
 #include "player/PlayWindow.h"
@@ -258,10 +258,7 @@ bool PlaySettingPanel::pausedToRetry(void (PlaySettingPanel::*action)())
         return false;
     // Pause first and come back a frame later, once the player has stopped.
     m_window->playAction();
-    QNGCD::afterRunInMainThreadWithDelay(1.0f / 30, [self = QPointer(this), action] {
-        if (self)
-            (self->*action)();
-    });
+    Dispatch::after(1.0 / 30, this, [this, action] { (this->*action)(); });
     return true;
 }
 
@@ -274,9 +271,7 @@ void PlaySettingPanel::exportMP4Action()
            QStringLiteral("MP4 (*.mp4 *.MP4)"), m_compressView, [self = QPointer(this)](const QString &path) {
                if (!self || path.isEmpty())
                    return;
-               QNGCD::afterRunInMainThreadWithDelay(0.1f, [self, path] {
-                   if (!self)
-                       return;
+               Dispatch::after(0.1, self, [self, path] {
                    PlayWindow *w = self->m_window;
                    self->beginProgress(localized("Export to MP4"));
                    Mp4Export::start({w->fileURL(), w->audioURL(), path, QSizeF(w->videoSize()), w->fps(),
@@ -374,9 +369,7 @@ void PlaySettingPanel::exportGIFAction()
 {
     if (!longEnough() || m_converting || pausedToRetry(&PlaySettingPanel::exportGIFAction))
         return;
-    QNGCD::afterRunInMainThreadWithDelay(0.1f, [self = QPointer(this)] {
-        if (!self)
-            return;
+    Dispatch::after(0.1, this, [self = QPointer(this)] {
         self->fillQualityPop();
         self->updateGIFSize();
         const SaveChooser choose = chooser() ? chooser() : SaveChooser(dialogChooser);
@@ -384,10 +377,7 @@ void PlaySettingPanel::exportGIFAction()
                QStringLiteral("GIF (*.gif)"), self->m_qualityCV, [self](const QString &path) {
                    if (!self || path.isEmpty())
                        return;
-                   QNGCD::afterRunInMainThreadWithDelay(0.2f, [self, path] {
-                       if (self)
-                           self->processWithGIFUrl(path);
-                   });
+                   Dispatch::after(0.2, self, [self, path] { self->processWithGIFUrl(path); });
                });
     });
 }
@@ -458,10 +448,8 @@ void PlaySettingPanel::finishExport(const QString &path, const MaybeError &error
         box->open();
         return;
     }
-    QNGCD::afterRunInMainThreadWithDelay(float(revealDelay), [self = QPointer(this), path] {
-        if (!self)
-            return;
-        emit self->revealed(path);
+    Dispatch::after(revealDelay, this, [this, path] {
+        emit revealed(path);
         showItemsInFileManager({path});
     });
 }

@@ -3,10 +3,7 @@
 #include "engine/QNGCD.h"
 #include "platform/media/FrameScaler.h"
 #include "platform/media/LibAv.h"
-
-extern "C" {
-#include <libavutil/display.h>
-}
+#include "platform/media/MediaReader.h"
 
 #include <QTransform>
 
@@ -17,56 +14,34 @@ namespace zv {
 using namespace media;
 
 struct VideoDecoder::Generator {
-    InputPtr input;
-    CodecPtr codec;
-    PacketPtr packet{av_packet_alloc()};
-    FramePtr current;  // the last decoded picture at or before the latest time asked for
-    FramePtr pending;  // the picture after it, decoded ahead to know where `current` ends
+    std::unique_ptr<MediaReader> reader;
+    PixelBuffer current;  // the last decoded picture at or before the latest time asked for
+    PixelBuffer pending;  // the picture after it, decoded ahead to know where `current` ends
     bool drained = false;
-    int stream = -1;
     AVRational timeBase{1, 1};
     double duration = 0;
     int rotation = 0; // clockwise degrees the picture is turned for display
     SwsPtr scaler;
 
     // The next picture in presentation order; null at the end or on a failure (then `error` is set).
-    FramePtr decodeNext(MaybeError &error)
+    PixelBuffer decodeNext(MaybeError &error)
     {
-        FramePtr frame(av_frame_alloc());
-        for (;;) {
-            const int got = avcodec_receive_frame(codec.get(), frame.get());
-            if (got == 0)
-                return frame;
-            if (got == AVERROR_EOF)
-                return nullptr;
-            if (got != AVERROR(EAGAIN)) {
-                error = avError("VideoDecoder", "avcodec_receive_frame", got);
-                return nullptr;
-            }
-            if (drained)
-                return nullptr;
-            const int read = av_read_frame(input.get(), packet.get());
-            if (read < 0) {
-                drained = true;
-                avcodec_send_packet(codec.get(), nullptr);
-                continue;
-            }
-            if (packet->stream_index == stream) {
-                const int sent = avcodec_send_packet(codec.get(), packet.get());
-                if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_INVALIDDATA) {
-                    av_packet_unref(packet.get());
-                    error = avError("VideoDecoder", "avcodec_send_packet", sent);
-                    return nullptr;
-                }
-            }
-            av_packet_unref(packet.get());
+        PixelBuffer frame;
+        double seconds = 0;
+        switch (reader->readVideo(frame, seconds)) {
+        case MediaReader::Result::Frame:
+            return frame;
+        case MediaReader::Result::End:
+            drained = true;
+            return {};
+        case MediaReader::Result::Failed:
+            error = reader->error();
+            return {};
         }
+        return {};
     }
 
-    static int64_t timeOf(const AVFrame *frame)
-    {
-        return frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
-    }
+    static int64_t timeOf(const PixelBuffer &frame) { return MediaReader::frameTime(frame.frame()); }
 
     // The picture shown at `ticks` / 300 s, or null with the error.
     const AVFrame *frameAt(int64_t ticks, MaybeError &error)
@@ -78,36 +53,35 @@ struct VideoDecoder::Generator {
             return nullptr;
         }
         // Going back (or far ahead) needs a seek to the key frame before the time.
-        const bool behind = current && av_compare_ts(timeOf(current.get()), timeBase, ticks, tickBase) > 0;
-        const bool farAhead = pending && av_compare_ts(timeOf(pending.get()), timeBase, ticks - 3 * kTimeScale, tickBase) < 0;
-        if (behind || farAhead || (!current && !pending && drained)) {
-            const int64_t target = av_rescale_q(ticks, tickBase, timeBase);
-            const int sought = av_seek_frame(input.get(), stream, target, AVSEEK_FLAG_BACKWARD);
-            if (sought < 0 && behind) {
-                error = avError("VideoDecoder", "av_seek_frame", sought);
+        const bool behind = !current.isNull() && av_compare_ts(timeOf(current), timeBase, ticks, tickBase) > 0;
+        const bool farAhead =
+            !pending.isNull() && av_compare_ts(timeOf(pending), timeBase, ticks - 3 * kTimeScale, tickBase) < 0;
+        if (behind || farAhead || (current.isNull() && pending.isNull() && drained)) {
+            const MaybeError sought = reader->seek(av_rescale_q(ticks, tickBase, timeBase));
+            if (sought && behind) {
+                error = sought;
                 return nullptr;
             }
-            avcodec_flush_buffers(codec.get());
-            current.reset();
-            pending.reset();
+            current = PixelBuffer();
+            pending = PixelBuffer();
             drained = false;
         }
-        if (!pending && !drained) {
+        if (pending.isNull() && !drained) {
             pending = decodeNext(error);
             if (error)
                 return nullptr;
         }
-        while (pending && av_compare_ts(timeOf(pending.get()), timeBase, ticks, tickBase) <= 0) {
+        while (!pending.isNull() && av_compare_ts(timeOf(pending), timeBase, ticks, tickBase) <= 0) {
             current = std::move(pending);
             pending = decodeNext(error);
             if (error)
                 return nullptr;
         }
-        if (!current) {
+        if (current.isNull()) {
             error = Error(QStringLiteral("VideoDecoder"), 1, QStringLiteral("No picture at %1 s.").arg(double(ticks) / kTimeScale));
             return nullptr;
         }
-        return current.get();
+        return current.frame();
     }
 
     QImage render(const AVFrame *frame, QSize maximum)
@@ -179,42 +153,19 @@ bool VideoDecoder::ensureGenerator(Error *error)
     if (m_generator)
         return true;
     Error failure;
-    auto generator = std::make_unique<Generator>();
-    generator->input = openInput(m_videoPath, &failure);
-    if (generator->input) {
-        const AVCodec *codec = nullptr;
-        generator->stream = av_find_best_stream(generator->input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
-        if (generator->stream < 0 || !codec) {
-            failure = Error(QStringLiteral("VideoDecoder"), 1, QStringLiteral("%1 holds no picture.").arg(m_videoPath));
-        } else {
-            AVStream *stream = generator->input->streams[generator->stream];
-            generator->timeBase = stream->time_base;
-            generator->codec.reset(avcodec_alloc_context3(codec));
-            avcodec_parameters_to_context(generator->codec.get(), stream->codecpar);
-            generator->codec->thread_count = 0;
-            const int opened = avcodec_open2(generator->codec.get(), codec, nullptr);
-            if (opened < 0) {
-                failure = avError("VideoDecoder", "avcodec_open2", opened);
-            } else {
-                if (stream->duration > 0)
-                    generator->duration = stream->duration * av_q2d(stream->time_base);
-                else if (generator->input->duration > 0)
-                    generator->duration = double(generator->input->duration) / AV_TIME_BASE;
-                size_t matrixSize = 0;
-                if (const uint8_t *matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &matrixSize);
-                    matrix && matrixSize >= 9 * sizeof(int32_t)) {
-                    const double degrees = av_display_rotation_get(reinterpret_cast<const int32_t *>(matrix));
-                    if (!std::isnan(degrees))
-                        generator->rotation = ((int(std::lround(-degrees / 90)) % 4 + 4) % 4) * 90;
-                }
-                m_generator = std::move(generator);
-                return true;
-            }
-        }
+    // The grabber shows what can be shown: damage in the file costs the pictures it hides, no more.
+    auto reader = MediaReader::open(m_videoPath, MediaReader::Kind::Video, &failure, MediaReader::Damage::PassedOver);
+    if (!reader) {
+        if (error)
+            *error = failure;
+        return false;
     }
-    if (error)
-        *error = failure;
-    return false;
+    m_generator = std::make_unique<Generator>();
+    m_generator->timeBase = AVRational{int(reader->timeBaseNum()), int(reader->timeBaseDen())};
+    m_generator->duration = reader->duration();
+    m_generator->rotation = reader->rotation();
+    m_generator->reader = std::move(reader);
+    return true;
 }
 
 void VideoDecoder::asyncFetchImageWithtimes(const std::vector<double> &times, QSize maximumSize, FrameBlock block)

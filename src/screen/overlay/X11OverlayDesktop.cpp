@@ -1,7 +1,7 @@
 #include "screen/overlay/X11OverlayDesktop.h"
 
 #include "platform/capture/Displays.h"
-#include "platform/capture/XConnection.h"
+#include "platform/x11/XConnection.h"
 #include "platform/desktop/X11WindowList.h"
 #include "ui/base/KitGeometry.h"
 

@@ -108,7 +108,7 @@ void ScreenRecorderWindow::durationControlAction()
         setLevel(24);
         return;
     }
-    GeneralSettings &settings = GeneralSettings::defaults();
+    GeneralSettings &settings = m_context.settings;
     timer->setStartTI(settings.screenStartTimer());
     timer->setDuration(settings.screenRecordDuration());
     timer->setStartControlEnabed(true);
@@ -120,7 +120,7 @@ void ScreenRecorderWindow::durationControlAction()
         [this, timer](std::int64_t start, std::int64_t length) {
             timer->setLevel(0);
             setLevel(24);
-            GeneralSettings &s = GeneralSettings::defaults();
+            GeneralSettings &s = m_context.settings;
             if (length != -1)
                 s.setScreenRecordDuration(length);
             setRecordDuration(length);

@@ -36,13 +36,14 @@ namespace zv {
 
 using namespace screenwindow;
 
-ScreenRecorderWindow *ScreenRecorderWindow::window() { return new ScreenRecorderWindow; }
+ScreenRecorderWindow *ScreenRecorderWindow::window(const AppContext &context) { return new ScreenRecorderWindow(context); }
+ScreenRecorderWindow *ScreenRecorderWindow::window() { return window(AppContext::program()); }
 
-ScreenRecorderWindow::ScreenRecorderWindow() : QWidget(nullptr)
+ScreenRecorderWindow::ScreenRecorderWindow(const AppContext &context) : QWidget(nullptr), m_context(context)
 {
     setObjectName(QStringLiteral("ScreenRecorderWindow"));
     setWindowTitle(localized("Screen Recorder"));
-    WindowMenu::shared().addWindowsItem(this, localized("Screen Recorder"));
+    m_context.windowMenu.addWindowsItem(this, localized("Screen Recorder"));
     overlay::SelectRectView::prepareWindow(this);
     const QList<QScreen *> screens = QGuiApplication::screens();
     setGeometry(screens.isEmpty() ? QRect() : screens.first()->geometry());
@@ -67,16 +68,16 @@ ScreenRecorderWindow::ScreenRecorderWindow() : QWidget(nullptr)
 
     // The sound source: the stored automatic source when the loopback exists, else the default input.
     auto reread = [this](const Notification &) { setAudioDevices(AudioCaptureDevice::devices()); };
-    m_observers.push_back(NotificationCenter::defaultCenter().addObserver(kCaptureDeviceWasConnectedNotification, reread, this));
-    m_observers.push_back(NotificationCenter::defaultCenter().addObserver(kCaptureDeviceWasDisconnectedNotification, reread, this));
+    m_observers.push_back(m_context.notifications.addObserver(kCaptureDeviceWasConnectedNotification, reread, this));
+    m_observers.push_back(m_context.notifications.addObserver(kCaptureDeviceWasDisconnectedNotification, reread, this));
     setAudioDevices(AudioCaptureDevice::devices());
-    m_sound.plugKey = UserDefaults::standard().boolForKey(QStringLiteral("kEnableAudioPlugKey"));
+    m_sound.plugKey = m_context.defaults.boolForKey(QStringLiteral("kEnableAudioPlugKey"));
     m_sound.hasLoopback = plugDevice().has_value();
-    const auto stored = int(GeneralSettings::defaults().recordAudioType());
+    const auto stored = int(m_context.settings.recordAudioType());
     if (stored >= 1 && stored <= 3 && m_sound.hasLoopback) {
         setAudioDevice(std::nullopt);
         setRecordType(stored);
-        AutoAudioCenter::defaultCenter().configAudioForType(0);
+        m_context.audioRouting.configAudioForType(0);
     } else {
         setAudioDevice(defaultMicDevice());
         setRecordType(4);
@@ -97,10 +98,10 @@ void ScreenRecorderWindow::start()
     if (m_closed)
         return;
     if (!m_recorder) {
-        m_recorder = makeScreenCaptureEngine(GeneralSettings::defaults().defaultVideoPath());
+        m_recorder = makeScreenCaptureEngine(m_context.settings.defaultVideoPath());
         m_flow = std::make_unique<ScreenRecordFlow>(*m_recorder, screenStatusItem(), *this);
-        m_flow->postUsageEvent = [](const QString &event, const QVariantMap &properties) {
-            Analytics::shared().event(event, properties);
+        m_flow->postUsageEvent = [analytics = &m_context.analytics](const QString &event, const QVariantMap &properties) {
+            analytics->event(event, properties);
         };
         m_flow->complention = [this](const QString &video, const QString &sound, const MaybeError &error) {
             if (complention)
@@ -172,11 +173,11 @@ void ScreenRecorderWindow::close()
     }
     GeneralSettingWindow::window()->setDisapperHander(this, nullptr);
     for (auto token : m_observers)
-        NotificationCenter::defaultCenter().removeObserver(token);
+        m_context.notifications.removeObserver(token);
     m_observers.clear();
     if (m_flow)
         m_flow->close();
-    WindowMenu::shared().removeWindowsItem(this);
+    m_context.windowMenu.removeWindowsItem(this);
     removeCountdown();
     if (selectView) {
         selectView->setSelectHander(nullptr);
@@ -226,8 +227,8 @@ ScreenRecordSetup ScreenRecorderWindow::recordSetup()
     setup.selectSize = selectView->selectRect().size();
     setup.audio = soundDevice();
     setup.soundWanted = m_sound.soundChosen();
-    GeneralSettings::defaults().setRecordAudioType(std::uint64_t(m_sound.recordType));
-    setup.captureMouseClick = GeneralSettings::defaults().captureMouseClick();
+    m_context.settings.setRecordAudioType(std::uint64_t(m_sound.recordType));
+    setup.captureMouseClick = m_context.settings.captureMouseClick();
     setup.volume = volumeBtn->audioEnabled() ? volumeBtn->volume() : 0.0f;
     setup.windowMode = windowMode();
     setJoinsAllSpaces(!setup.windowMode);
@@ -249,7 +250,7 @@ ScreenRecordSetup ScreenRecorderWindow::recordSetup()
 
 std::optional<CaptureDevice> ScreenRecorderWindow::soundDevice() { return engineSoundDevice(screenSoundDevice(m_sound)); }
 
-bool ScreenRecorderWindow::showTimerAnimated() const { return GeneralSettings::defaults().showTimerAnimated(); }
+bool ScreenRecorderWindow::showTimerAnimated() const { return m_context.settings.showTimerAnimated(); }
 
 void ScreenRecorderWindow::enterRecordingLook(bool window)
 {

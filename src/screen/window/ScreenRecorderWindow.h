@@ -14,6 +14,7 @@
 #include "services/contracts/Recorder.h"
 #include "screen/window/ScreenRecordFlow.h"
 #include "screen/window/ScreenSoundSource.h"
+#include "services/contracts/AppContext.h"
 
 #include <QColor>
 #include <QPointer>
@@ -52,7 +53,9 @@ struct ScreenTouchBar {
 class ScreenRecorderWindow final : public QWidget, public Recorder, public ScreenFlowView {
     Q_OBJECT
 public:
-    // A new window on every call, not shown yet.
+    // A new window on every call, not shown yet, on the services of the context (the program's own
+    // without one).
+    static ScreenRecorderWindow *window(const AppContext &context);
     static ScreenRecorderWindow *window();
     ~ScreenRecorderWindow() override;
 
@@ -131,7 +134,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    ScreenRecorderWindow();
+    explicit ScreenRecorderWindow(const AppContext &context);
+    AppContext m_context;
     void buildPanel();
     void buildControlWindow();
     void pickHandler(bool done, std::uint32_t windowNumber, QRectF rect);

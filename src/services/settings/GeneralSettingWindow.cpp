@@ -78,11 +78,13 @@ namespace {
 
 } // namespace
 
-GeneralSettingWindow *GeneralSettingWindow::window()
+GeneralSettingWindow *GeneralSettingWindow::window() { return window(AppContext::program()); }
+
+GeneralSettingWindow *GeneralSettingWindow::window(const AppContext &context)
 {
-    // Lives until the process ends, like the settings model it edits.
-    static GeneralSettingWindow *shared = [] {
-        auto *w = new GeneralSettingWindow(GeneralSettings::defaults());
+    // Lives until the process ends, like the settings model it edits; the first context makes it.
+    static GeneralSettingWindow *shared = [&context] {
+        auto *w = new GeneralSettingWindow(context.settings);
         // The status item holds the hot keys of a running screen recording only while the switch is on.
         w->m_shortcuts.switchChanged = [] { OTStatusBar::statusBar().updateShortCuts(); };
         return w;

@@ -17,6 +17,7 @@
 //   Dispatch::after(0.3, this, [settings] { settings->setIsVisible(true); settings->orderFront(); });
 // The disappear handler runs when the user closes the window (not when a caller hides it), and never
 // once its owner is gone. Main thread only.
+#include "services/contracts/AppContext.h"
 #include "services/settings/ShortcutsPaneModel.h"
 
 #include <QPointer>
@@ -46,7 +47,8 @@ public:
     enum Pane { General = 0, Shortcuts = 1 };
 
     // The shared window on the program's settings model, made on the first call; not shown.
-    static GeneralSettingWindow *window();
+    static GeneralSettingWindow *window(const AppContext &context);
+    static GeneralSettingWindow *window(); // on the program's services
     // A window on a settings model of the caller's choice (tests).
     explicit GeneralSettingWindow(GeneralSettings &settings);
     ~GeneralSettingWindow() override;

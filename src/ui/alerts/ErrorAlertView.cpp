@@ -1,15 +1,16 @@
 #include "ui/alerts/ErrorAlertView.h"
 
+#include <algorithm>
+
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 
 #include "platform/core/Strings.h"
 #include "ui/base/KitPalette.h"
 #include "ui/base/PlainLabel.h"
+#include "ui/base/RoundedPanel.h"
 #include "ui/base/TextMeasurer.h"
 
 namespace zv {
@@ -39,26 +40,6 @@ void styleButton(QPushButton *button, const char *background)
                               .arg(kit::kitColor(background).name(), kit::kitColor(background).darker(120).name()));
 }
 
-// A plain view that fills itself with one colour, with an optional corner radius.
-class Fill final : public QWidget {
-public:
-    Fill(QColor color, qreal radius, QWidget *parent) : QWidget(parent), m_color(color), m_radius(radius) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), m_radius, m_radius);
-        p.fillPath(path, m_color);
-    }
-
-private:
-    QColor m_color;
-    qreal m_radius;
-};
-
 constexpr QSize kButtonSize(160, 44);
 
 } // namespace
@@ -69,8 +50,8 @@ ErrorAlertView::ErrorAlertView()
 {
     QColor dim = kit::kitColor(kit::kKitPanelBackground);
     dim.setAlphaF(0.87f);
-    m_bgView = new Fill(dim, 0, this);
-    m_contentCV = new Fill(kit::kitColor("#1F1F1F"), 10, this);
+    m_bgView = new kit::RoundedPanel(dim, 0, this);
+    m_contentCV = new kit::RoundedPanel(kit::kitColor("#1F1F1F"), 10, this);
     m_contentCV->resize(kCardSize);
 
     m_alertTitleLbl = new kit::PlainLabel(m_contentCV);
@@ -80,16 +61,10 @@ ErrorAlertView::ErrorAlertView()
     QPalette palette = m_alertTitleLbl->palette();
     palette.setColor(QPalette::WindowText, Qt::white);
     m_alertTitleLbl->setPalette(palette);
-    m_alertTitleLbl->setGeometry(24, 24, kCardSize.width() - 48, kCardSize.height() - 48 - kButtonSize.height() - 16);
-
-    const int gap = 20;
-    const int left = (kCardSize.width() - 2 * kButtonSize.width() - gap) / 2;
-    const int top = kCardSize.height() - 24 - kButtonSize.height();
     m_retryBtn = new QPushButton(localized("Record again"), m_contentCV);
     styleButton(m_retryBtn, "#737373");
-    m_retryBtn->setGeometry(QRect(QPoint(left, top), kButtonSize));
     m_saveBtn = new QPushButton(m_contentCV);
-    m_saveBtn->setGeometry(QRect(QPoint(left + kButtonSize.width() + gap, top), kButtonSize));
+    layoutCardContent();
     connect(m_retryBtn, &QPushButton::clicked, this, &ErrorAlertView::retryAction);
     connect(m_saveBtn, &QPushButton::clicked, this, &ErrorAlertView::saveAction);
 
@@ -154,6 +129,21 @@ void ErrorAlertView::layoutCard()
 {
     m_bgView->setGeometry(rect());
     m_contentCV->setGeometry(kit::errorCardFrame(QRectF(rect()), m_initSize).toRect());
+    layoutCardContent();
+}
+
+// The message and the two buttons follow the card's width: a card narrowed by a narrow window (a phone's
+// picture) keeps its text and both buttons inside it, centred.
+void ErrorAlertView::layoutCardContent()
+{
+    const int w = m_contentCV->width(), h = m_contentCV->height();
+    const int gap = 20, margin = 16;
+    m_alertTitleLbl->setGeometry(24, 24, std::max(0, w - 48), std::max(0, h - 48 - kButtonSize.height() - 16));
+    const int buttonWidth = std::max(0, std::min(kButtonSize.width(), (w - 2 * margin - gap) / 2));
+    const int left = (w - 2 * buttonWidth - gap) / 2;
+    const int top = h - 24 - kButtonSize.height();
+    m_retryBtn->setGeometry(left, top, buttonWidth, kButtonSize.height());
+    m_saveBtn->setGeometry(left + buttonWidth + gap, top, buttonWidth, kButtonSize.height());
 }
 
 void ErrorAlertView::retryAction() { press(ErrorAlertActionRetry); }

@@ -69,6 +69,7 @@ private:
     ErrorAlertView();
     void press(ErrorAlertAction action);
     void layoutCard();
+    void layoutCardContent();
 
     QString m_alertTitle;
     QUrl m_fileURL;

@@ -1,8 +1,8 @@
 #include "ui/alerts/TimerView.h"
 
+#include "ui/base/RoundedPanel.h"
+
 #include <QGuiApplication>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScreen>
 
 #include "ui/base/PlainLabel.h"
@@ -11,22 +11,6 @@
 namespace zv {
 
 namespace {
-
-// The panel's background: black at alpha 0.6 with rounded corners.
-class PanelBackground final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 16, 16);
-        p.fillPath(path, QColor(0, 0, 0, 153));
-    }
-};
 
 kit::PlainLabel *whiteLabel(QWidget *parent, int pixelSize, bool bold)
 {
@@ -49,7 +33,7 @@ TimerView::TimerView()
 {
     m_contentView = new QWidget(this);
     m_contentView->resize(kPanelSize);
-    m_contentBGView = new PanelBackground(m_contentView);
+    m_contentBGView = new kit::RoundedPanel(QColor(0, 0, 0, 153), 16, m_contentView); // black at alpha 0.6
     m_contentBGView->setGeometry(QRect(QPoint(0, 0), kPanelSize));
     m_timeLbl = whiteLabel(m_contentView, 96, true);
     m_timeLbl->setGeometry(0, 10, kPanelSize.width(), 120);

@@ -1,9 +1,9 @@
 #include "ui/controls/NormalBtn.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 #include "ui/base/KitPalette.h"
+#include "ui/base/RoundedPanel.h"
 
 namespace zv {
 
@@ -39,9 +39,7 @@ void NormalBtn::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(isEnabled() ? 1.0 : 0.5);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 4, 4);
-    p.fillPath(path, backgroundColor());
+    kit::fillRounded(p, QRectF(rect()), 4, backgroundColor());
     if (!icon().isNull()) {
         const QSize s = iconSize();
         icon().paint(&p, QRect(QPoint((width() - s.width()) / 2, (height() - s.height()) / 2), s));

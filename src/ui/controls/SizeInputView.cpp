@@ -4,28 +4,13 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "ui/base/RoundedPanel.h"
 #include "ui/base/TextMeasurer.h"
 #include "ui/controls/SizeInputRules.h"
 
 namespace zv {
 
 namespace {
-
-// The field's face: black at alpha 0.2, corner radius 4.
-class Face final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 4, 4);
-        p.fillPath(path, QColor(0, 0, 0, 51));
-    }
-};
 
 // A small step button: a white triangle pointing up or down, at alpha 0.5 while disabled.
 class StepButton final : public QAbstractButton {
@@ -65,7 +50,7 @@ constexpr int kButtonWidth = 16;
 
 SizeInputView::SizeInputView(QWidget *parent) : QWidget(parent)
 {
-    m_contentCV = new Face(this);
+    m_contentCV = new kit::RoundedPanel(QColor(0, 0, 0, 51), 4, this); // the face: black at alpha 0.2
     m_inputTF = new QLineEdit(m_contentCV);
     m_inputTF->setFrame(false);
     m_inputTF->setFont(kit::kitFont(13));

@@ -1,32 +1,16 @@
 #include "ui/controls/VolumeBtn.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 #include "ui/base/KitGeometry.h"
 #include "ui/base/KitImages.h"
 #include "ui/base/KitPalette.h"
 #include "ui/base/OutsideClickWatcher.h"
+#include "ui/base/RoundedPanel.h"
 
 namespace zv {
 
 namespace {
-
-// The slider window's content: a dark rounded card holding the vertical slider.
-class SliderCard final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 6, 6);
-        p.fillPath(path, kit::kitColor(kit::kKitPanelBackground));
-    }
-};
 
 constexpr QSize kCardSize(32, 120);
 constexpr QRect kSliderFrame(6, 8, 20, 104);
@@ -55,7 +39,7 @@ void VolumeBtn::loadSliderView()
     window->setAttribute(Qt::WA_ShowWithoutActivating);
     window->resize(kCardSize);
     m_sliderWindow = window;
-    m_sliderCV = new SliderCard(window);
+    m_sliderCV = new kit::RoundedPanel(kit::kitColor(kit::kKitPanelBackground), 6, window); // holds the slider
     m_sliderCV->setGeometry(QRect(QPoint(0, 0), kCardSize));
     m_sliderView = new ProgressView(m_sliderCV);
     m_sliderView->setGeometry(kSliderFrame);

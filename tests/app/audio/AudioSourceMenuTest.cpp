@@ -1,6 +1,7 @@
 // The Audio tab's rules without a sound server: the source menu's records and picks, sound on/off with
 // the volume slider, the clock's text and the set length.
-#include "app/audio/AudioSourceMenu.h"
+#include "app/audio/AudioTabRules.h"
+#include "services/devices/SoundSources.h"
 #include "ui/base/KitImages.h"
 
 #include <gtest/gtest.h>
@@ -43,8 +44,8 @@ TEST(AudioSourceMenuTest, GroupsRowsTicksAndSuffix)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        AudioSourceState s{c.recordType, c.device, devices, c.plugKey, c.loopback};
-        const MenuItems items = audioSourceMenuItems(s);
+        SoundSourceState s{c.recordType, c.device, devices, c.plugKey, c.loopback};
+        const MenuItems items = soundSourceMenuItems(s, NoneRow::Without);
         ASSERT_EQ(items.size(), c.groups);
         QStringList ticked;
         for (std::size_t g = 0; g < items.size(); ++g)
@@ -66,20 +67,20 @@ TEST(AudioSourceMenuTest, PicksMapToSources)
         bool plugKey, loopback;
         std::int64_t group;
         std::size_t row;
-        AudioSourcePick::Kind kind;
+        SoundSourcePick::Kind kind;
         int recordType;
         const char *device;
     } cases[] = {
-        {"automatic System Sound", true, true, 0, 1, AudioSourcePick::Automatic, 2, ""},
-        {"automatic without loopback installs", true, false, 0, 2, AudioSourcePick::InstallPlugins, 0, ""},
-        {"group 0 is the device group without the key", false, false, 0, 1, AudioSourcePick::Device, 0, "line"},
-        {"device group with the key", true, true, 1, 0, AudioSourcePick::Device, 0, "mic"},
-        {"row past the list", true, true, 1, 5, AudioSourcePick::Nothing, 0, ""},
+        {"automatic System Sound", true, true, 0, 1, SoundSourcePick::Automatic, 2, ""},
+        {"automatic without loopback installs", true, false, 0, 2, SoundSourcePick::InstallPlugins, 0, ""},
+        {"group 0 is the device group without the key", false, false, 0, 1, SoundSourcePick::Device, 4, "line"},
+        {"device group with the key", true, true, 1, 0, SoundSourcePick::Device, 4, "mic"},
+        {"row past the list", true, true, 1, 5, SoundSourcePick::Nothing, 0, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        AudioSourceState s{4, devices[0], devices, c.plugKey, c.loopback};
-        const AudioSourcePick pick = audioSourcePick(s, c.group, c.row);
+        SoundSourceState s{4, devices[0], devices, c.plugKey, c.loopback};
+        const SoundSourcePick pick = soundSourcePick(s, c.group, c.row, NoneRow::Without);
         EXPECT_EQ(pick.kind, c.kind);
         EXPECT_EQ(pick.recordType, c.recordType);
         EXPECT_EQ(pick.device.uniqueID, QString::fromLatin1(c.device));

@@ -6,15 +6,14 @@
 
 #include <atomic>
 #include <cmath>
-#include <mutex>
-#include <vector>
+#include <functional>
 
 using namespace zv;
 using namespace zv::test;
 
 namespace {
 
-// Listens to the monitor of the default output and keeps the RMS of the latest stretch.
+// Listens to the monitor of the default output and measures its RMS over windows of 100 ms.
 class MonitorListener {
 public:
     bool start()
@@ -22,26 +21,48 @@ public:
         return m_stream.start(QStringLiteral("zv_speakers.monitor"), AudioStreamFormat{SampleFormat::Float32, 48000, 1},
                               [this](const void *data, std::size_t frames, double) {
                                   const auto *f = static_cast<const float *>(data);
-                                  double sum = 0;
-                                  for (std::size_t i = 0; i < frames; i++)
-                                      sum += double(f[i]) * f[i];
-                                  m_rms = frames ? float(std::sqrt(sum / frames)) : 0.0f;
-                                  m_buffers++;
+                                  for (std::size_t i = 0; i < frames; i++) {
+                                      m_sum += double(f[i]) * f[i];
+                                      if (++m_frames == kWindowFrames) {
+                                          m_rms = float(std::sqrt(m_sum / kWindowFrames));
+                                          m_windows++;
+                                          m_sum = 0;
+                                          m_frames = 0;
+                                      }
+                                  }
                               });
     }
-    // The RMS after a few more buffers have arrived, so what it hears is current.
-    float settledRms()
+    // Waits until a whole window heard after this call has an RMS that passes the test; a window
+    // that began before the call may still hold the earlier sound, so it does not count.
+    bool hears(const std::function<bool(float)> &test, float *last)
     {
-        spin(0.3);
-        const int seen = m_buffers;
-        waitUntil([&] { return m_buffers >= seen + 5; }, 10);
-        return m_rms;
+        const int seen = m_windows;
+        const bool ok = waitUntil([&] { return m_windows >= seen + 2 && test(m_rms); }, 10);
+        *last = m_rms;
+        return ok;
+    }
+    bool hearsSilence()
+    {
+        float rms = 0;
+        const bool ok = hears([](float v) { return v < 0.001f; }, &rms);
+        EXPECT_TRUE(ok) << "still hearing RMS " << rms;
+        return ok;
+    }
+    bool hearsTheSine()
+    {
+        float rms = 0;
+        const bool ok = hears([](float v) { return v > 0.2f; }, &rms); // 16000/32768 sine: 0.345
+        EXPECT_TRUE(ok) << "RMS only " << rms;
+        return ok;
     }
 
 private:
+    static constexpr int kWindowFrames = 4800;
     AudioRecordStream m_stream;
+    double m_sum = 0; // touched on the stream's thread only
+    int m_frames = 0;
     std::atomic<float> m_rms{0};
-    std::atomic<int> m_buffers{0};
+    std::atomic<int> m_windows{0};
 };
 
 RenderBlock sineBlock(std::shared_ptr<std::atomic<int>> calls)
@@ -73,23 +94,23 @@ TEST(AudioUnitPlayer, ASineBlockIsHeardAndNoBlockIsSilence)
     EXPECT_EQ(player.gain, 1.0f);
 
     ASSERT_TRUE(player.start());
-    EXPECT_LT(monitor.settledRms(), 0.001f) << "started without a block: silence";
+    EXPECT_TRUE(monitor.hearsSilence()) << "started without a block: silence";
 
     auto calls = std::make_shared<std::atomic<int>>(0);
     player.setBlock(sineBlock(calls));
-    EXPECT_GT(monitor.settledRms(), 0.2f); // 16000/32768 sine: 0.345
+    EXPECT_TRUE(monitor.hearsTheSine());
     EXPECT_GT(calls->load(), 0);
 
     player.setBlock(nullptr);
-    EXPECT_LT(monitor.settledRms(), 0.001f) << "nil block: silence again";
+    EXPECT_TRUE(monitor.hearsSilence()) << "nil block: silence again";
 
     player.setBlock(sineBlock(calls));
     EXPECT_TRUE(player.stop());
     const int afterStop = *calls;
-    EXPECT_LT(monitor.settledRms(), 0.001f);
+    EXPECT_TRUE(monitor.hearsSilence());
     EXPECT_EQ(calls->load(), afterStop) << "a stopped player asks for nothing";
     ASSERT_TRUE(player.start()) << "it may be started again";
-    EXPECT_GT(monitor.settledRms(), 0.2f);
+    EXPECT_TRUE(monitor.hearsTheSine());
 }
 
 TEST(AudioUnitPlayer, FormatsTheOutputCannotTakeFailToStart)

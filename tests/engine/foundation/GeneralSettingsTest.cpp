@@ -18,6 +18,9 @@
 
 #include <functional>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace zv;
 
 namespace {
@@ -321,6 +324,53 @@ TEST_F(Settings, FolderGettersHandOutOnlyUsableFolders)
     s.setDefaultVideoPath(QString());
     EXPECT_EQ(s.defaultVideoPath(), base() + "/Video");
     EXPECT_TRUE(QFileInfo(base() + "/Video").isDir());
+}
+
+TEST_F(Settings, AFolderThisUserCannotWriteIntoIsNotHandedOut)
+{
+    // Permissions mean nothing to root, and the tests run as root: the reading side then runs in a
+    // child that has become an ordinary user.
+    constexpr uid_t kNobody = 65534;
+    const bool asRoot = ::geteuid() == 0;
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                      QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                                      QFile::ExeOther));
+    struct Case {
+        const char *name;
+        QFile::Permissions mode;
+        bool handedOut;
+    } cases[] = {
+        {"locked", QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                       QFile::ExeOther,
+         false},
+        {"open", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::WriteGroup |
+                     QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther,
+         true},
+    };
+    GeneralSettings s(*store, base());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = dir.filePath(c.name);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QFile::setPermissions(folder, c.mode));
+        s.setDefaultVideoPath(folder);
+        const QString expected = c.handedOut ? folder : base() + "/Video";
+        if (!asRoot) {
+            EXPECT_EQ(s.defaultVideoPath(), expected);
+            continue;
+        }
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const bool dropped = ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 && ::geteuid() == kNobody;
+            ::_exit(!dropped ? 2 : s.defaultVideoPath() == expected ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_NE(WEXITSTATUS(status), 2) << "could not become an ordinary user";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the folder was " << (c.handedOut ? "refused" : "handed out");
+    }
 }
 
 TEST_F(Settings, RecentListAndShortcutResetAcrossStarts)

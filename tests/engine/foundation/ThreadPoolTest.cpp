@@ -68,16 +68,25 @@ TEST(QNThreadManager, NeverRunsMoreJobsThanProcessorsAndCallersWaitForASlot)
 
 TEST(QNThreadManager, KeyHandlerFiresOnceAfterTheLastJobOfItsKeyEvenWhenJobsEndTogether)
 {
-    constexpr int kRounds = 50;
+    // Both jobs of a round are held where they race: each has left the running list and neither has
+    // called its key's handlers yet. A pool that looks for the handlers only after that point finds
+    // them twice; the handler takes a little while, so a second look would still see it listed.
+    constexpr int kRounds = 10;
     for (int round = 0; round < kRounds; ++round) {
         const QString key = QStringLiteral("round-%1").arg(round);
         std::atomic<int> fired{0}, bodiesDone{0}, bodiesDoneWhenFired{-1};
         QString firedKey;
+        std::latch bothLeft(2);
+        QNThreadManager::setEndOfJobProbe([&](const QString &k) {
+            if (k == key)
+                bothLeft.arrive_and_wait();
+        });
         QNThreadManager::setThreadFinishedHander(
             [&](const QString &k) {
                 bodiesDoneWhenFired = bodiesDone.load();
                 firedKey = k;
                 ++fired;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
             },
             key);
         std::latch together(2);
@@ -89,6 +98,7 @@ TEST(QNThreadManager, KeyHandlerFiresOnceAfterTheLastJobOfItsKeyEvenWhenJobsEndT
                 },
                 key);
         drainPool();
+        QNThreadManager::setEndOfJobProbe(nullptr);
         ASSERT_EQ(fired, 1) << "round " << round;
         EXPECT_EQ(bodiesDoneWhenFired, 2);
         EXPECT_EQ(firedKey, key);

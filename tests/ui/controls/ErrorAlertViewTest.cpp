@@ -84,6 +84,16 @@ TEST_F(ErrorAlertViewTest, CardKeepsItsSizeCentredOrShrinksToTheView)
     content->resize(300, 150); // smaller than the card: the card shrinks to it, the overlay follows
     EXPECT_EQ(overlay->geometry(), QRect(0, 0, 300, 150));
     EXPECT_EQ(overlay->contentCV()->geometry(), QRect(0, 0, 300, 150));
+    // A narrower card keeps its message and both buttons inside it, the buttons centred side by side.
+    for (const int width : {300, 390, 419}) {
+        content->resize(width, 400);
+        const QRect inside = overlay->contentCV()->rect();
+        const QRect retry = overlay->retryBtn()->geometry(), save = overlay->saveBtn()->geometry();
+        EXPECT_TRUE(inside.contains(overlay->alertTitleLbl()->geometry())) << width;
+        EXPECT_TRUE(inside.contains(retry) && inside.contains(save)) << width;
+        EXPECT_LT(retry.right(), save.left()) << width;
+        EXPECT_LE(std::abs(retry.left() - (inside.right() - save.right())), 1) << width;
+    }
 
     EXPECT_EQ(kit::errorCardFrame(QRectF(0, 0, 1000, 500), QSizeF(420, 230)), QRectF(290, 135, 420, 230));
     EXPECT_EQ(kit::errorCardFrame(QRectF(0, 0, 400, 500), QSizeF(420, 230)), QRectF(0, 135, 400, 230));

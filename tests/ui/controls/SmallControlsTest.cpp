@@ -1,4 +1,5 @@
-// The level graph, the size field and the toggle button.
+// The level graph, the size field, the toggle button and the rounded panel.
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "ControlsTestSupport.h"
+#include "ui/base/RoundedPanel.h"
 #include "ui/controls/EmptyWindow.h"
 #include "ui/controls/GraphView.h"
 #include "ui/controls/LevelBars.h"
@@ -172,4 +174,28 @@ TEST(EmptyWindow, EachCallMakesANewTranslucentWindow)
     EXPECT_TRUE(a->isWindow());
     EXPECT_TRUE(a->testAttribute(Qt::WA_TranslucentBackground));
     EXPECT_FALSE(a->windowFlags() & Qt::WindowStaysOnTopHint); // the normal window level
+}
+
+TEST(RoundedPanel, FillsItsFaceAndLeavesTheCornersOutsideTheRadiusClear)
+{
+    struct Case {
+        QColor fill;
+        qreal radius;
+        bool cornerClear;
+    } cases[] = {
+        {QColor(0, 0, 0, 153), 16, true},
+        {QColor(31, 31, 31), 10, true},
+        {QColor(200, 0, 0), 0, false}, // square: the corner pixel is the face
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.radius);
+        kit::RoundedPanel panel(c.fill, c.radius);
+        panel.resize(60, 40);
+        QImage image(panel.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        panel.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        EXPECT_EQ(image.pixelColor(30, 20), c.fill);
+        EXPECT_EQ(image.pixelColor(0, 0).alpha() == 0, c.cornerClear);
+        EXPECT_EQ(image.pixelColor(59, 39).alpha() == 0, c.cornerClear);
+    }
 }
