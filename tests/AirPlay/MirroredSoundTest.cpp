@@ -3,9 +3,11 @@
 // of that tone, in order, with resends filling gaps and one packet of silence per loss that stays lost.
 #include "MirrorFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <thread>
+#include <vector>
 
 namespace zv::test {
 namespace {
@@ -127,17 +129,41 @@ TEST_F(MirroredSound, ResendsFillTheGapsOfALossyReorderedStream)
     ASSERT_GT(lost.size(), 15u);
     for (const auto &[seq, datagram] : stream)
         rtp->remember(seq, datagram); // what the sender can resend: all it sent, lost on the way or not
+
+    // The stream runs far faster than a real one, so the receiver's window of 32 numbers lasts only a
+    // few milliseconds: a receiver thread held up that long by a busy machine would see a resend come
+    // after its number was given up. So after each datagram the sender waits until the receiver has
+    // handed out all it can by then: every number below the highest that came, if it came too, was lost
+    // and will be resent once asked for, or was lost for good and lies 31 or more numbers behind the
+    // highest (the receiver stops waiting for it there), and the highest itself.
+    const auto index = [&](std::uint16_t seq) { return int(std::uint16_t(seq - firstSeq)); };
+    std::vector<bool> came(std::size_t(packets + tail), false);
+    int highest = -1;
+    const auto due = [&] {
+        int n = 0;
+        for (; n < packets + tail && n < highest; ++n) {
+            const std::uint16_t seq = std::uint16_t(firstSeq + n);
+            const bool given = came[std::size_t(n)] || (lost.count(seq) && !lostForGood.count(seq))
+                               || (lostForGood.count(seq) && highest - n >= 31);
+            if (!given)
+                break;
+        }
+        if (n == highest && came[std::size_t(n)])
+            ++n;
+        return std::min(n, packets);
+    };
     for (const auto &[seq, datagram] : stream) {
-        if (!lost.count(seq))
+        if (!lost.count(seq)) {
             rtp->send(datagram);
+            came[std::size_t(index(seq))] = true;
+            highest = std::max(highest, index(seq));
+        }
         pace();
-        rtp->serveResends(lostForGood);
+        const int expected = due();
+        ASSERT_TRUE(waitFor([&] { rtp->serveResends(lostForGood); return soundCount() >= expected; }, 30))
+            << "handed out " << soundCount() << " of " << expected << " after number " << seq;
     }
-    for (int i = 0; i < 50 && soundCount() < packets; ++i) {
-        spin(0.01);
-        rtp->serveResends(lostForGood);
-    }
-    ASSERT_TRUE(waitFor([&] { return soundCount() >= packets; }));
+    ASSERT_TRUE(waitFor([&] { rtp->serveResends(lostForGood); return soundCount() >= packets; }, 30));
 
     const QList<QByteArray> out = sound();
     int silences = 0;

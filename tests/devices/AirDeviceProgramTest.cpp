@@ -28,6 +28,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace zv::test {
@@ -197,9 +198,24 @@ protected:
     // Pairs the phone and opens its window from the iOS card; the window's picture area.
     QRect openWindow()
     {
+        // The iOS card's drop-down (below the card's image) shows the sender's name once the main window
+        // lists it; the card's button opens the sender's window only then, and before that it shows a tip.
+        const QRect dropDown(x.frame(main).topLeft() + QPoint(440, 19 + 64 + 98), QSize(140, 28));
+        const auto settledLook = [&](const std::function<bool(const QImage &)> &wanted) {
+            QImage last;
+            return waitUntil([&] {
+                const QImage now = grab(dropDown);
+                const bool settled = now == last && wanted(now);
+                last = now;
+                spin(0.2);
+                return settled;
+            }, 30);
+        };
+        QImage empty;
+        EXPECT_TRUE(settledLook([&](const QImage &now) { empty = now; return true; })) << "the main window is not drawn";
         phone = std::make_unique<Phone>(port);
         EXPECT_TRUE(phone->connect(QStringLiteral("Test Phone")));
-        spin(1.0); // the main window lists the sender
+        EXPECT_TRUE(settledLook([&](const QImage &now) { return now != empty; })) << "the iOS card does not list the sender";
         click(x.frame(main).topLeft() + QPoint(510, 19 + 224));
         xcb_window_t window = 0;
         EXPECT_TRUE(waitUntil([&] { return (window = x.find(program.processId(), "[WiFi]Test Phone")) != 0; }, 30))
