@@ -106,6 +106,9 @@ public:
     static void setShared(AudioSystem *system);
 
     virtual bool isAvailable() = 0;
+    // Counts the connections made to the server so far (0 before the first). A count higher than an
+    // earlier one means the server was away in between, and everything loaded into it went with it.
+    virtual std::uint64_t connectionCount() = 0;
 
     // Devices of one direction in the server's order; nullopt when the list cannot be read. Inputs include
     // the monitor sources of outputs (monitorOf set).

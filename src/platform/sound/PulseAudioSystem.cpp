@@ -133,6 +133,13 @@ bool PulseAudioSystem::isAvailable()
     return pc.connected() != nullptr;
 }
 
+std::uint64_t PulseAudioSystem::connectionCount()
+{
+    auto &pc = PulseContext::shared();
+    PulseContext::Lock lock(pc);
+    return pc.generation();
+}
+
 std::optional<std::vector<AudioDeviceInfo>> PulseAudioSystem::devices(bool input)
 {
     const auto state = PulseServerState::read(input);

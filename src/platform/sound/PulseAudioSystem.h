@@ -37,6 +37,7 @@ public:
     static PulseAudioSystem &instance();
 
     bool isAvailable() override;
+    std::uint64_t connectionCount() override;
     std::optional<std::vector<AudioDeviceInfo>> devices(bool input) override;
     std::optional<AudioDefaults> defaults() override;
     bool setDefaultDevice(bool input, const QString &uid) override;

@@ -136,6 +136,7 @@ public:
         return out;
     }
     double inputDelay(const QString &) override { return 0; }
+    std::uint64_t connectionCount() override { return 1; }
     ObserverToken addObserver(std::function<void()> changed) override
     {
         observers[++m_token] = std::move(changed);

@@ -293,6 +293,11 @@ TEST_F(Routing, SignalsAndEscapedExceptionsRestoreAndRemoveTheCentresDevices)
         if (std::string(mode) != "throw")
             ::kill(pid_t(child->processId()), std::string(mode) == "term" ? SIGTERM : SIGINT);
         ASSERT_TRUE(child->waitForFinished(30000));
+        // The server has answered every call of the child's exit, but PipeWire takes a device away and
+        // reports a new default a moment after it answers.
+        test::waitUntil([&] {
+            return snapshot() == before && !own(AutoAudioCenter::kMultiOutputUID) && !own(AutoAudioCenter::kAggregateUID);
+        }, 10);
         EXPECT_EQ(snapshot(), before);
         EXPECT_FALSE(own(AutoAudioCenter::kMultiOutputUID));
         EXPECT_FALSE(own(AutoAudioCenter::kAggregateUID));
