@@ -17,6 +17,8 @@ struct AudioRecordStream::State : PulseStreamState {
     Frames frames;
     std::int64_t position = 0; // frames since the stream began, holes included
     std::optional<RecordClock> clock;
+    StreamTimingReader timing;
+    std::uint64_t usedTiming = 0; // the serial of the report the clock was last given
     // The stream's first pieces, held back until its timing has settled.
     struct Held {
         std::vector<std::uint8_t> data;
@@ -48,6 +50,28 @@ struct AudioRecordStream::State : PulseStreamState {
         held.clear();
     }
 
+    // The capture time of the frame at `position`, from the server's latest report of the stream, when
+    // it is a new one: the frame at the report's write position was then still in the source for its
+    // latency (for a monitor, what its output still holds is yet to be heard). Before the first report,
+    // libpulse's own estimate.
+    bool measure(pa_stream *s, std::size_t frameBytes, double &measured)
+    {
+        if (const auto t = timing.latest(s, frameBytes, true)) {
+            if (t->serial == usedTiming)
+                return false;
+            usedTiming = t->serial;
+            measured = t->at + double(position - t->writeFrame) / format.rate - t->deviceLatency + t->monitoredLatency;
+            return true;
+        }
+        pa_usec_t latency = 0;
+        int negative = 0;
+        if (pa_stream_get_latency(s, &latency, &negative) != 0)
+            return false;
+        // The latency of the first frame not yet read; negative for a monitor whose output renders ahead.
+        measured = audioClockNow() - (negative ? -1.0 : 1.0) * double(latency) / 1e6;
+        return true;
+    }
+
     static void onRead(pa_stream *s, std::size_t, void *self)
     {
         auto *st = static_cast<State *>(self);
@@ -61,14 +85,8 @@ struct AudioRecordStream::State : PulseStreamState {
             // data is null for a hole in the stream (nothing was captured there): it takes its place on
             // the stream's time line all the same, so the times of what follows show the gap.
             if (data && st->frames && count) {
-                // The latency of the first frame not yet read, from the stream's timing info; negative
-                // for a monitor whose output renders ahead.
-                pa_usec_t latency = 0;
-                int negative = 0;
                 double measured = 0;
-                const bool timed = pa_stream_get_latency(s, &latency, &negative) == 0;
-                if (timed)
-                    measured = audioClockNow() - (negative ? -1.0 : 1.0) * double(latency) / 1e6;
+                const bool timed = st->measure(s, frameBytes, measured);
                 st->deliver(data, count, st->position, st->clock->stamp(st->position, timed ? &measured : nullptr));
             }
             st->position += std::int64_t(count);
@@ -89,6 +107,8 @@ bool AudioRecordStream::start(const QString &sourceUID, const AudioStreamFormat 
         st->frames = std::move(frames);
         st->position = 0;
         st->clock.emplace(double(format.rate));
+        st->timing.reset();
+        st->usedTiming = 0;
         st->held.clear();
         st->holding = holdUntilSettled;
         pa_stream_set_read_callback(s, &State::onRead, st);

@@ -34,13 +34,15 @@ double RecordClock::stamp(std::int64_t position, const double *measured)
             return double(position) / m_rate; // no timing at all yet: nothing better than the count
         m_started = true;
         m_origin = m_window.back().origin;
-        m_lastPosition = position;
+        m_lastPosition = m_lastMeasured = position;
         m_settledAt = m_firstSettledAt = position + std::int64_t(kSettleSeconds * m_rate);
         return m_origin + double(position) / m_rate;
     }
-    const double elapsed = std::max(0.0, double(position - m_lastPosition) / m_rate);
     m_lastPosition = position;
     if (measured) {
+        // Reports may come less often than pieces: the origin follows by the time since the last one.
+        const double elapsed = std::max(0.0, double(position - m_lastMeasured) / m_rate);
+        m_lastMeasured = position;
         const double target = median(m_window.size());
         const double recent = median(kStepTimings);
         if (position < m_settledAt) {

@@ -30,7 +30,7 @@ public:
     explicit RecordClock(double rate) : m_rate(rate) {}
 
     // A piece whose first frame is frame `position` of the stream (holes counted), and the capture time
-    // the server's timing tells for that frame now, when it tells one. Answers the piece's capture time.
+    // the server's timing tells for that frame, when a new timing came with it. Answers the piece's capture time.
     double stamp(std::int64_t position, const double *measured);
     // Whether the stream's first kSettleSeconds are past (the times of what came before are known only now).
     bool hasSettled() const { return m_started && m_lastPosition >= m_firstSettledAt; }
@@ -48,6 +48,7 @@ private:
     bool m_started = false;
     double m_origin = 0;
     std::int64_t m_lastPosition = 0;
+    std::int64_t m_lastMeasured = 0; // the position of the latest timing
     std::int64_t m_settledAt = 0; // the position from which the origin only follows slowly
     std::int64_t m_firstSettledAt = 0;
     std::deque<Sample> m_window;
