@@ -105,6 +105,11 @@ TEST_P(RoutingFault, TheServerStaysUpTheRoutingComesBackAndNothingIsLostSilently
         ASSERT_TRUE(recording.start({AutoAudioCenter::kAggregateUID}));
         test::spin(3.0);
         const double faultAt = recording.recorder().duration();
+        // PulseAudio 16.1 aborts on its way down when it has to move a client's stream off the unloaded
+        // multi-output (an assertion in its allocator): the tones end first, so the server ends as a
+        // restart ends it. Nothing the recording has taken is lost with them.
+        if (row.serverRestarts)
+            tones.reset();
         ASSERT_TRUE(row.inject(real));
         test::spin(5.0);
         ASSERT_TRUE(recording.finish());
