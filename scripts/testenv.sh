@@ -123,19 +123,15 @@ zv_env_start() {
   export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
   ZV_ENV_PIDS=()
 
-  # X display: the server takes a free number itself and tells it (two environments started at once
-  # could otherwise pick the same one, and one would end up on the other's display).
-  local n="" i
-  Xvfb -displayfd 3 -screen 0 3840x1080x24 -nolisten tcp -noreset +extension RANDR +extension COMPOSITE \
-    3>"$ZV_ENV_DIR/display" >"$ZV_ENV_DIR/xvfb.log" 2>&1 &
+  # X display: find a free number.
+  local n=90
+  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 3840x1080x24 -nolisten tcp -noreset +extension RANDR +extension COMPOSITE \
+    >"$ZV_ENV_DIR/xvfb.log" 2>&1 &
   ZV_ENV_PIDS+=($!)
-  for i in $(seq 1 200); do n=$(cat "$ZV_ENV_DIR/display" 2>/dev/null); [ -n "$n" ] && break; sleep 0.05; done
-  if [ -z "$n" ]; then
-    echo "testenv: Xvfb did not start; its log:" >&2
-    tail -20 "$ZV_ENV_DIR/xvfb.log" >&2
-    return 1
-  fi
   export DISPLAY=":$n"
+  local i
+  for i in $(seq 1 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.05; done
   # Two monitors on the one screen, as RandR 1.5 monitors (what Qt and our capture layer read).
   xrandr --setmonitor ZV-1 1920/508x1080/286+0+0 screen >/dev/null 2>&1 || true
   xrandr --setmonitor ZV-2 1920/508x1080/286+1920+0 none >/dev/null 2>&1 || true
