@@ -38,7 +38,9 @@ endfunction()
 # A GoogleTest executable whose cases CTest lists one by one at test time (inside the private test
 # environment that scripts/test starts). QPA picks the Qt platform (offscreen by default, xcb for tests
 # on the Xvfb display). LOCK names shared resources ("pulse", "xserver", "dbus") whose tests must not run
-# at the same time as other tests holding the same lock. WHOLE also runs the binary with all its cases in
+# at the same time as other tests holding the same lock. Tests that hold the "pulse" lock use the sound
+# server and carry the label "sound" (scripts/test runs them once more on the second sound server).
+# WHOLE also runs the binary with all its cases in
 # one process (test "<name>.AllInOneProcess"): what one case leaves behind (a window being destroyed, a
 # queued call) then meets the next, as in the program, where a run of one case per process hides it.
 # LAUNCHER runs the executable through a command (tests/support/in-netns: in a network namespace of its
@@ -86,10 +88,14 @@ function(zv_test name)
     # such as "xserver;pulse". The locks are set by a second include file that ctest reads after the one
     # that discovers the tests (it defines ${name}_TESTS).
     list(JOIN A_LOCK ";" locks)
+    set(labels "")
+    if("pulse" IN_LIST A_LOCK)
+      set(labels " LABELS sound")
+    endif()
     set(lock_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_locks.cmake")
     file(WRITE "${lock_file}"
          "foreach(t IN LISTS ${name}_TESTS)\n"
-         "  set_tests_properties(\"\${t}\" PROPERTIES RESOURCE_LOCK \"${locks}\")\n"
+         "  set_tests_properties(\"\${t}\" PROPERTIES RESOURCE_LOCK \"${locks}\"${labels})\n"
          "endforeach()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${lock_file}")
   endif()

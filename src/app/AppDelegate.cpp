@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "app/update/DesktopNotifier.h"
 #include "app/Application.h"
 #include "app/DesktopShellPorts.h"
 #include "services/contracts/RecordKind.h"
@@ -149,6 +150,14 @@ void AppDelegate::applicationDidFinishLaunching()
     // The routing centre, created once; its shutdown hook restores the user's devices on every exit.
     AutoAudioCenter &audio = AutoAudioCenter::defaultCenter();
     viewController->setPorts(std::make_unique<DesktopShellPorts>(viewController, &audio));
+    audio.systemSoundMissingHander = [] {
+        static DesktopNotifier *notifier = new DesktopNotifier; // lives as long as the program
+        notifier->deliver(localized("System sound is not being recorded"),
+                          localized("The sound server stopped, or Zorvane's audio devices were removed. Recordings have "
+                                    "no system sound until they are back; Zorvane brings them back as soon as the "
+                                    "sound server is there."),
+                          {});
+    };
     if (auto *app = qobject_cast<Application *>(QCoreApplication::instance()))
         app->setQuitRequestHandler([this] { requestQuit(); });
     QApplication::setQuitOnLastWindowClosed(false);

@@ -56,7 +56,7 @@ bool AudioUnitPlayer::start()
     streamFormat(m_format, &format);
     const std::uint32_t bytesPerFrame = std::uint32_t(m_format.bytesPerFrame());
     const std::uint32_t channels = std::uint32_t(m_format.channels);
-    const bool started = m_stream->start(QString(), format, [this, bytesPerFrame, channels](void *out, std::size_t frames) {
+    const bool started = m_stream->start(QString(), format, [this, bytesPerFrame, channels](void *out, std::size_t frames, double) {
         PcmBufferList list;
         list.buffers[0] = {channels, std::uint32_t(frames * bytesPerFrame), out};
         std::uint32_t flags = 0;

@@ -13,6 +13,7 @@ namespace zv {
 
 namespace {
 constexpr double kCheckInterval = 0.5;
+constexpr double kRestoreInterval = 1.0;
 
 QString uidOf(const TDAudioDeviceRef &d) { return d ? d->coreAudioDeviceUID() : QString(); }
 
@@ -245,10 +246,106 @@ void AutoAudioCenter::updateAggDevices()
 
 void AutoAudioCenter::deviceUpdate()
 {
+    lookAtServer();
+    if (m_serverWasAway)
+        noteSystemSound(); // what was recorded from the routing ended with it, even when it is made again
     if (!m_isAutoMode)
         noteSystemOutput();
+    restoreOwnDevices();
     updateAggDevices();
+    lookAtServer();
     checkAudioSetting();
+    noteSystemSound();
+}
+
+void AutoAudioCenter::lookAtServer()
+{
+    AudioSystem &sys = AudioSystem::shared();
+    ServerView view;
+    view.available = sys.isAvailable();
+    view.connections = sys.connectionCount();
+    if (m_isAutoMode && m_view.connections != 0 && view.connections != m_view.connections)
+        m_serverWasAway = true;
+    if (view.available) {
+        const auto defs = sys.defaults();
+        view.defaultOutput = defs ? std::optional<QString>(defs->output) : std::nullopt;
+        view.loopback = plugDevice().has_value();
+        view.multi = deviceWithUID(kMultiOutputUID, false).has_value();
+        for (const OwnDevice &d : sys.ownDevices())
+            if (d.uid == kAggregateUID) {
+                view.aggregate = true;
+                view.aggregateFeeds = d.subDevices.size();
+            }
+    }
+    m_view = view;
+}
+
+bool AutoAudioCenter::ownDevicesMissing() const
+{
+    if (!m_view.available)
+        return false; // nothing can be made until the server is back (its return is an event)
+    const bool installed = UserDefaults::standard().boolForKey(QStringLiteral("kAudioLoopbackInstalledKey"));
+    const bool loopbackGone = (installed || m_isAutoMode) && !m_view.loopback;
+    // A feed of the aggregate goes with its sub-device; the sub-device may be back by now.
+    const bool feedGone = m_isAutoMode && m_view.aggregate && m_defaultInputUID && m_view.aggregateFeeds < 2;
+    return loopbackGone || feedGone || m_multiStale || (m_isAutoMode && (!m_view.multi || !m_view.aggregate));
+}
+
+void AutoAudioCenter::restoreOwnDevices()
+{
+    if (!ownDevicesMissing())
+        return;
+    // A device that cannot be made again must not be tried on every event its own attempt causes.
+    const double now = mainClock().now();
+    if (now - m_lastRestore < kRestoreInterval)
+        return;
+    lookAtServer(); // the view may be from before the last attempt's devices were listed
+    if (!ownDevicesMissing())
+        return;
+    m_lastRestore = now;
+    AudioSystem &sys = AudioSystem::shared();
+    const bool installed = UserDefaults::standard().boolForKey(QStringLiteral("kAudioLoopbackInstalledKey"));
+    const bool loopbackGone = (installed || m_isAutoMode) && !m_view.loopback;
+    const bool multiGone = m_isAutoMode && !m_view.multi;
+    const bool aggregateGone = m_isAutoMode && !m_view.aggregate;
+    const bool feedGone = m_isAutoMode && m_view.aggregate && m_defaultInputUID && m_view.aggregateFeeds < 2;
+    qInfo() << "audio routing: bringing back the program's devices that went away";
+    if (loopbackGone) {
+        sys.createOwnDevice(OwnDeviceKind::Loopback, kZorvaneLoopbackUID, kZorvaneLoopbackName, {});
+        // A multi-output that played into the loopback that went away is built again on the new one
+        // once the server lists it: not every server's multi-output takes up a successor by itself.
+        m_multiStale = m_isAutoMode && !multiGone;
+    }
+    if (multiGone || (m_multiStale && plugDevice())) {
+        m_multiStale = false;
+        createMultOutputDevice();
+        lookAtServer();
+        setDefaultOutputBack();
+    }
+    if (aggregateGone)
+        createAggregateDevice();
+    else if (feedGone)
+        if (const auto agg = deviceWithUID(kAggregateUID, true); agg && plugDevice())
+            m_deviceCenter.updateForDeviceID(agg->coreAudioDeviceID(), {*m_defaultInputUID, uidOf(plugDevice())});
+    lookAtServer();
+}
+
+void AutoAudioCenter::noteSystemSound()
+{
+    if (!m_isAutoMode) {
+        m_toldMissing = m_serverWasAway = false;
+        return;
+    }
+    const bool present = !m_serverWasAway && m_view.available && m_view.loopback && m_view.multi && m_view.aggregate;
+    m_serverWasAway = false;
+    if (present) {
+        m_toldMissing = false;
+    } else if (!m_toldMissing) {
+        m_toldMissing = true;
+        qWarning() << "audio routing: the system sound cannot be recorded: the program's devices are gone";
+        if (systemSoundMissingHander)
+            systemSoundMissingHander();
+    }
 }
 
 void AutoAudioCenter::rememberMuteAndUnmute(const TDAudioDeviceRef &device)
@@ -304,6 +401,7 @@ bool AutoAudioCenter::configAudioForType(int type)
             if (v.uid == uid && v.isInput)
                 v.after = input->channelVolumes();
     }
+    lookAtServer(); // before routing is in force: a server that was away before it is no loss
     m_isAutoMode = true;
     m_memory.save();
 
@@ -314,12 +412,22 @@ bool AutoAudioCenter::configAudioForType(int type)
 
 void AutoAudioCenter::checkAudioSetting()
 {
+    // Runs on the main thread's timer: it acts on what the server's events last showed and asks the
+    // server only when something must change, so a recording's frames and clicks are never held up.
     if (!m_isAutoMode || m_memory.selectOutputUID.isEmpty())
         return;
-    const auto defs = AudioSystem::shared().defaults();
-    if (!defs || defs->output == m_memory.selectOutputUID)
+    restoreOwnDevices();
+    setDefaultOutputBack();
+    noteSystemSound();
+}
+
+void AutoAudioCenter::setDefaultOutputBack()
+{
+    if (!m_isAutoMode || !m_view.available || !m_view.defaultOutput || *m_view.defaultOutput == m_memory.selectOutputUID)
         return;
     m_deviceCenter.setSelectedOutputDevice(entryForUID(m_memory.selectOutputUID, false));
+    const auto defs = AudioSystem::shared().defaults();
+    m_view.defaultOutput = defs ? std::optional<QString>(defs->output) : std::nullopt;
 }
 
 void AutoAudioCenter::restoreMutesAndVolumes()

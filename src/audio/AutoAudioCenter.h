@@ -5,7 +5,8 @@
 //   - the multi-output device "~:Veltrin_StackedOutput:0": plays to the real output and the loopback;
 //   - the aggregate input "~:Veltrin_Aggregate:0": the real input mixed with the loopback's input side.
 // configAudioForType makes the multi-output device the default output (and the real input the default
-// input) and keeps it so with a 0.5 s check; resetAudioConfig puts the user's devices back.
+// input) and keeps it so with a 0.5 s check on what the server's events showed; resetAudioConfig puts
+// the user's devices back.
 //
 // The user's side is kept safe:
 //   - the program's own devices, the loopback and the monitors of outputs are never taken for the user's
@@ -31,6 +32,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace zv {
@@ -64,10 +66,20 @@ public:
     bool configAudioForType(int type);
     // Switches routing off and puts the user's devices back; nothing while routing is off.
     void resetAudioConfig();
-    // The 0.5 s check: makes the multi-output device the default output again when it no longer is.
+    // The 0.5 s check: makes the multi-output device the default output again when it no longer is,
+    // brings back own devices that are gone, and tells when the system sound cannot be recorded. It goes
+    // by what the server's events last showed (deviceUpdate) and asks the server nothing while all is in
+    // order: the timer runs on the main thread.
     void checkAudioSetting();
-    // A device came or went: rebuild what no longer matches, then check.
+    // A device came or went, or the sound server came back after a restart: bring back the program's
+    // own devices that went away (the loopback always once installed; the multi-output and the
+    // aggregate, with their parts, while routing is in force), rebuild what no longer matches the real
+    // devices, then check.
     void deviceUpdate();
+    // Told (main thread) when routing is in force and the system sound cannot be recorded any more: the
+    // sound server went away, or one of the program's devices is gone and could not be made again. Once
+    // per loss; again only after everything was back.
+    std::function<void()> systemSoundMissingHander;
     void updateAggDevices();
 
     // The user's real input and output (nothing when only the program's or virtual devices are there).
@@ -100,6 +112,21 @@ private:
     void restoreMutesAndVolumes();
     void restoreFromEarlierRun();
     void noteSystemOutput();
+    // Reads what the checks go by from the server: on its events, and around the centre's own changes.
+    void lookAtServer();
+    bool ownDevicesMissing() const;
+    void restoreOwnDevices();
+    void setDefaultOutputBack();
+    void noteSystemSound();
+
+    // What the server showed when last looked at.
+    struct ServerView {
+        bool available = false;
+        std::uint64_t connections = 0;
+        std::optional<QString> defaultOutput; // nothing when it could not be read
+        bool loopback = false, multi = false, aggregate = false;
+        std::size_t aggregateFeeds = 0; // sub-devices the aggregate input is fed from now
+    };
 
     TDAudioDeviceCenter m_deviceCenter;
     AudioRoutingMemory m_memory;
@@ -107,6 +134,11 @@ private:
     bool m_isAutoMode = false;
     RepeatingTimer m_checkTimer;
     AudioSystem::ObserverToken m_observer = 0;
+    double m_lastRestore = -1e9; // main clock seconds of the last attempt to bring devices back
+    bool m_toldMissing = false;
+    bool m_multiStale = false; // the multi-output still plays into a loopback that was replaced
+    ServerView m_view;
+    bool m_serverWasAway = false; // connected anew since routing went on: its devices went with the server
 };
 
 } // namespace zv

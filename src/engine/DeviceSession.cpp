@@ -92,10 +92,12 @@ bool DeviceSession::connectDevice()
             m_host.applyQuality();
         }
     }
-    if (MaybeError e = session.startRunning(m_host.setup().fps)) {
-        logFailure(*e);
-        m_host.setSessionError(e);
-        ready = false;
+    session.startRunning(m_host.setup().fps);
+    // A sound input that cannot be opened is left out; a sound-only device is ready with one that runs.
+    if (!m_videoInput.carriesVideo()) {
+        ready = session.soundSourceCount() > 0;
+        if (!ready && !session.soundErrors().empty())
+            m_host.setSessionError(session.soundErrors().front());
     }
     return ready;
 }

@@ -128,8 +128,7 @@ bool DisplaySession::open(std::uint32_t displayID, const std::vector<CaptureDevi
         logFailure(*error);
     m_host.addSoundInputs(audios);
     m_host.applyQuality();
-    if (MaybeError e = session.startRunning(m_host.setup().fps))
-        logFailure(*e);
+    session.startRunning(m_host.setup().fps);
     return screenInputAccepted && session.isRunning();
 }
 

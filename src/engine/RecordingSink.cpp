@@ -14,7 +14,6 @@ namespace {
 constexpr std::size_t kPictureBacklogBytes = std::size_t(256) << 20;
 constexpr int kMinBacklog = 4;
 constexpr double kMaxEarlySound = 2.0;  // seconds of sound kept while the first picture is awaited
-constexpr double kResync = 0.015;      // drift of the sound from its capture times that is corrected
 } // namespace
 
 bool isMaximumDurationReached(const MaybeError &error)
@@ -150,8 +149,9 @@ void RecordingSink::writeSound(const SoundBuffer &buffer)
     }
     const int rate = buffer.sampleRate, channels = buffer.channels;
     for (const RecordingTimeline::Span &span : m_timeline.soundSpans(buffer.time, buffer.frames(), rate)) {
-        double media = span.media;
-        std::size_t first = span.first, count = span.count;
+        const double media = span.media;
+        const std::size_t first = span.first;
+        std::size_t count = span.count;
         if (m_options.limit.isValid()) {
             const double limit = m_options.limit.seconds();
             if (media >= limit) {
@@ -165,50 +165,31 @@ void RecordingSink::writeSound(const SoundBuffer &buffer)
         // The movie's sound starts with its picture: silence first when sound began later.
         if (m_soundEnd < 0 && media > 1e-3) {
             std::vector<float> silence(std::size_t(std::llround(media * rate)) * std::size_t(channels), 0.f);
-            const MaybeError e = m_movie ? m_movie->appendSound(silence.data(), int(silence.size() / channels),
-                                                                SampleFormat::Float32, rate, channels, 0.0)
-                                         : m_sound->appendSound(silence.data(), int(silence.size() / channels),
-                                                                SampleFormat::Float32, rate, channels, 0.0);
-            if (e) {
+            if (MaybeError e = append(silence.data(), silence.size() / std::size_t(channels), rate, channels, 0.0)) {
                 end(*e);
                 return;
             }
-            m_soundEnd = double(silence.size() / std::size_t(channels)) / rate;
+            m_soundEnd = media;
         }
-        // The sound is written as one continuous run; its capture times jitter by a few milliseconds,
-        // so it is moved only when it has drifted from them by more than kResync: a hole in the capture
-        // is filled with silence, sound that overlaps what was written is cut at the front.
-        if (m_soundEnd >= 0 && media - m_soundEnd > kResync) {
-            std::vector<float> silence(std::size_t(std::llround((media - m_soundEnd) * rate)) * std::size_t(channels), 0.f);
-            const MaybeError e = m_movie ? m_movie->appendSound(silence.data(), int(silence.size() / channels),
-                                                                SampleFormat::Float32, rate, channels, m_soundEnd)
-                                         : m_sound->appendSound(silence.data(), int(silence.size() / channels),
-                                                                SampleFormat::Float32, rate, channels, m_soundEnd);
-            if (e) {
-                end(*e);
-                return;
-            }
-            m_soundEnd += double(silence.size() / channels) / rate;
-        } else if (m_soundEnd >= 0 && m_soundEnd - media > kResync) {
-            const std::size_t skip = std::min(count, std::size_t(std::llround((m_soundEnd - media - kResync / 2) * rate)));
-            first += skip;
-            count -= skip;
-        }
-        if (m_soundEnd >= 0)
-            media = m_soundEnd;
         if (count == 0)
             continue;
+        // Each piece goes in at its own capture time: the writer keeps the sound continuous, follows a
+        // clock that drifts against the picture's and fills what the capture lost.
         const float *data = buffer.samples.data() + first * std::size_t(channels);
-        const MaybeError e = m_movie ? m_movie->appendSound(data, int(count), SampleFormat::Float32, rate, channels, media)
-                                     : m_sound->appendSound(data, int(count), SampleFormat::Float32, rate, channels, media);
-        if (e) {
+        if (MaybeError e = append(data, count, rate, channels, media)) {
             end(*e);
             return;
         }
-        m_soundEnd = media + double(count) / rate;
+        m_soundEnd = std::max(m_soundEnd, media + double(count) / rate);
         if (!m_movie)
             m_duration = m_soundEnd;
     }
+}
+
+MaybeError RecordingSink::append(const float *samples, std::size_t frames, int rate, int channels, double media)
+{
+    return m_movie ? m_movie->appendSound(samples, int(frames), SampleFormat::Float32, rate, channels, media)
+                   : m_sound->appendSound(samples, int(frames), SampleFormat::Float32, rate, channels, media);
 }
 
 MaybeError RecordingSink::finish()

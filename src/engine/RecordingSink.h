@@ -76,6 +76,7 @@ private:
     explicit RecordingSink(Options options);
     void writeVideo(const VideoFrame &frame);
     void writeSound(const SoundBuffer &buffer);
+    MaybeError append(const float *samples, std::size_t frames, int rate, int channels, double media);
     void end(const Error &error);
 
     Options m_options;
@@ -89,7 +90,7 @@ private:
     std::atomic<double> m_duration{0};
     std::atomic<bool> m_closed{false};
     std::atomic<bool> m_ended{false};
-    double m_soundEnd = -1;          // sound queue only: recording time just past the last written sound
+    double m_soundEnd = -1;          // sound queue only: recording time just past the latest written sound
     std::vector<SoundBuffer> m_early;// sound queue only: sound that came before the first picture
     std::mutex m_handlerMutex;
     std::function<void(const Error &)> m_endHandler;

@@ -17,18 +17,26 @@ namespace zv {
 struct ScreenRecorder::Shared : CaptureSink, std::enable_shared_from_this<Shared> {
     std::shared_ptr<PreviewLayer> preview;
     std::atomic<float> averagePower{0};
+    std::atomic<bool> levelPending{false}; // a level task is on its way to the main thread
     ScreenRecorderPowerHandler powerHander;  // main thread only
 
     void captureVideo(const VideoFrame &frame) override { preview->captureVideo(frame); }
     void captureSound(const SoundBuffer &buffer) override
     {
-        const float level = levelForChannelPowers(buffer.channelPowerDb);
-        averagePower = level;
+        averagePower = levelForChannelPowers(buffer.channelPowerDb);
+        // A source can hand on hundreds of small pieces a second: the main thread gets the latest level
+        // once it has taken the one before, not a task per piece (a flood of them would hold up the
+        // clicks and keys it has to answer, the stop button's among them).
+        if (levelPending.exchange(true))
+            return;
         std::weak_ptr<Shared> weak = weak_from_this();
-        Dispatch::main([weak, level] {
+        Dispatch::main([weak] {
             auto self = weak.lock();
-            if (self && self->powerHander)
-                self->powerHander(level);
+            if (!self)
+                return;
+            self->levelPending = false;
+            if (self->powerHander)
+                self->powerHander(self->averagePower.load());
         });
     }
 };

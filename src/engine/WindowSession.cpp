@@ -32,9 +32,10 @@ bool WindowSession::open(std::uint32_t windowNumber, const std::vector<CaptureDe
         logFailure(*e);
         m_windowGrabber.reset();
     }
-    m_needAudio = m_host.addSoundInputs(audios) > 0;
-    if (MaybeError s = m_host.capture().startRunning(0))
-        logFailure(*s);
+    m_host.addSoundInputs(audios);
+    m_host.capture().startRunning(0);
+    // The sound file is made for inputs that run; one that cannot be opened is left out.
+    m_needAudio = m_host.capture().soundSourceCount() > 0;
     // A window that does not exist cannot be recorded: that is not a ready session.
     return !e;
 }

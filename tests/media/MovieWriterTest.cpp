@@ -4,6 +4,7 @@
 #include "platform/media/MediaReader.h"
 #include "platform/media/MovieWriter.h"
 #include "support/MediaFixtures.h"
+#include "support/SoundAnalysis.h"
 
 #include <QTemporaryDir>
 
@@ -149,6 +150,63 @@ TEST(MovieWriter, SoundTrackKeepsPitchLengthAndAcceptsAnyPcmLayout)
     EXPECT_NEAR(sound.seconds(), 2.0, 0.1);
     EXPECT_NEAR(sound.pitch(), 441.0, 5.0);
     EXPECT_GT(sound.rms(), 0.15); // mono spread over two channels at -3 dB: 0.26 x 0.71
+}
+
+// Sound whose times drift from its sample count (a sound card's clock against the picture's), jump
+// ahead (lost input) or step back (a stream that re-timed itself): the track follows the times without a
+// seam where they drift, fills a gap with silence and cuts what was written twice.
+TEST(MovieWriter, SoundFollowsItsTimesWithoutASeam)
+{
+    struct Row {
+        const char *name;
+        double rateOfTimes; // seconds of time per second of sound
+        double jumpAt, jump; // a jump of the times (s) from that time of the sound on
+        double length;       // of the track
+        double pitch;        // of the tone in it
+    };
+    const Row rows[] = {
+        {"times 0.3 % ahead", 1.003, -1, 0, 6 * 1.003, 1000 / 1.003},
+        {"times 0.3 % behind", 0.997, -1, 0, 6 * 0.997, 1000 / 0.997},
+        {"a gap of 0.3 s", 1.0, 3.0, 0.3, 6.3, 1000},
+        {"a step back of 0.3 s", 1.0, 3.0, -0.3, 5.7, 1000},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("drift.mp4");
+        MovieWriterOptions options;
+        options.video = {160, 120, 30, 200000, 30};
+        options.sound = SoundSettings{48000, 2, 256000};
+        auto writer = MovieWriter::create(path, options);
+        ASSERT_TRUE(writer);
+        const int rate = 48000, piece = 960;
+        std::vector<float> pcm(size_t(piece) * 2);
+        for (int p = 0; p < 6 * rate / piece; ++p) {
+            const double soundTime = double(p * piece) / rate;
+            for (int i = 0; i < piece; ++i)
+                pcm[size_t(i) * 2] = pcm[size_t(i) * 2 + 1] = float(0.5 * std::sin(2 * M_PI * 1000.0 * (p * piece + i) / rate));
+            const double t = soundTime * r.rateOfTimes + (r.jumpAt >= 0 && soundTime >= r.jumpAt ? r.jump : 0);
+            ASSERT_FALSE(writer->appendSound(pcm.data(), piece, SampleFormat::Float32, rate, 2, t));
+        }
+        ASSERT_FALSE(writer->appendImage(indexImage(0, {160, 120}), 0));
+        ASSERT_FALSE(writer->finish());
+
+        const auto sound = decodeSound(path);
+        EXPECT_NEAR(sound.seconds(), r.length, 0.05);
+        const double limit = largestStep(sound, {{0.5, 1000}});
+        if (r.jumpAt < 0) {
+            EXPECT_EQ(listOf(seams(sound, 0.05, sound.seconds() - 0.05, limit)), "");
+            EXPECT_NEAR(pitchBetween(sound, 1, 5), r.pitch, r.pitch * 0.001);
+        } else if (r.jump > 0) {
+            EXPECT_EQ(listOf(quietBlocks(sound, 0.05, r.jumpAt - 0.02)), "");
+            EXPECT_EQ(quietBlocks(sound, r.jumpAt + 0.02, r.jumpAt + r.jump - 0.02).size(), std::size_t(std::lround((r.jump - 0.04) / 0.01)));
+            EXPECT_EQ(listOf(quietBlocks(sound, r.jumpAt + r.jump + 0.02, sound.seconds() - 0.05)), "");
+        } else {
+            // One seam where the overlap was cut, none elsewhere, and no silence.
+            EXPECT_EQ(listOf(quietBlocks(sound, 0.05, sound.seconds() - 0.05)), "");
+            EXPECT_LE(seams(sound, 0.05, sound.seconds() - 0.05, limit).size(), 2u);
+        }
+    }
 }
 
 TEST(AacFileWriter, WritesAnM4aSoundFile)

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/core/Dispatch.h"
+#include "platform/core/Error.h"
 
 namespace zv {
 
@@ -15,6 +16,7 @@ struct CaptureSession::Core {
     std::atomic<std::uint64_t> run{0};       // bumps at each start, so a stale failure is ignored
     std::atomic<bool> failed{false};
     std::unique_ptr<SoundMixer> mixer;
+    std::atomic<SoundMixer *> mixerRef{nullptr}; // what the sources' threads push into
 
     void video(const VideoFrame &frame)
     {
@@ -94,10 +96,10 @@ void CaptureSession::setFailureHandler(std::function<void(const Error &)> handle
     m_core->failure = std::move(handler);
 }
 
-MaybeError CaptureSession::startRunning(double fps)
+void CaptureSession::startRunning(double fps)
 {
     if (m_running)
-        return std::nullopt;
+        return;
     m_fps = fps;
     const std::uint64_t run = ++m_core->run;
     m_core->failed = false;
@@ -113,20 +115,30 @@ MaybeError CaptureSession::startRunning(double fps)
         });
     };
     Core *core = m_core.get();
-    core->mixer = std::make_unique<SoundMixer>(int(m_sounds.size()), [core](const SoundBuffer &b) { core->sound(b); });
-    for (std::size_t i = 0; i < m_sounds.size(); ++i) {
-        SoundMixer *mixer = core->mixer.get();
-        const int input = int(i);
-        if (MaybeError e = m_sounds[i]->start([mixer, input](const SoundBuffer &b) { mixer->push(input, b); }, onFailure)) {
-            for (std::size_t j = 0; j < i; ++j)
-                m_sounds[j]->stop();
-            return e;
+    // A sound input that cannot be opened is left out: the picture and the other inputs are recorded.
+    // The mixer is made once the usable inputs are known; sound that comes before that is not mixed.
+    core->mixerRef = nullptr;
+    m_soundErrors.clear();
+    std::vector<std::unique_ptr<SoundSource>> usable;
+    for (auto &source : m_sounds) {
+        const int input = int(usable.size());
+        auto push = [core, input](const SoundBuffer &b) {
+            if (SoundMixer *mixer = core->mixerRef.load())
+                mixer->push(input, b);
+        };
+        if (MaybeError e = source->start(push, onFailure)) {
+            logFailure(*e);
+            m_soundErrors.push_back(*e);
+            continue;
         }
+        usable.push_back(std::move(source));
     }
+    m_sounds = std::move(usable);
+    core->mixer = std::make_unique<SoundMixer>(int(m_sounds.size()), [core](const SoundBuffer &b) { core->sound(b); });
+    core->mixerRef = core->mixer.get();
     if (m_video)
         m_video->start(fps, [core](const VideoFrame &f) { core->video(f); }, onFailure);
     m_running = true;
-    return std::nullopt;
 }
 
 void CaptureSession::stopRunning()
@@ -138,6 +150,7 @@ void CaptureSession::stopRunning()
         m_video->stop();
     for (auto &s : m_sounds)
         s->stop();
+    m_core->mixerRef = nullptr;
     m_core->mixer.reset();
     m_running = false;
 }

@@ -51,12 +51,14 @@ public:
     void setRecordingSink(std::shared_ptr<CaptureSink> sink);
     void setFailureHandler(std::function<void(const Error &)> handler);
 
-    // Starts every source; an error (and nothing running) when one fails to start.
-    MaybeError startRunning(double fps);
+    // Starts every source. A sound input that cannot be opened is left out (logged, and kept in
+    // soundErrors() until the next start): the picture and the other inputs run without it.
+    void startRunning(double fps);
+    const std::vector<Error> &soundErrors() const { return m_soundErrors; }
     void stopRunning();
     bool isRunning() const { return m_running; }
 
-    // Channels of the mixed sound: 2 with sound inputs, 0 without.
+    // Channels of the mixed sound: 2 with sound inputs (once running: inputs that started), 0 without.
     int soundChannelCount() const { return m_sounds.empty() ? 0 : SoundMixer::kChannels; }
     // Clamped to 0..1; an index at or past the count does nothing.
     void setVolume(int channel, float volume);
@@ -66,7 +68,8 @@ private:
     struct Core;
     std::shared_ptr<Core> m_core;  // what the source threads touch; outlives a late callback
     std::unique_ptr<VideoSource> m_video;
-    std::vector<std::unique_ptr<SoundSource>> m_sounds;
+    std::vector<std::unique_ptr<SoundSource>> m_sounds; // once running: the ones that started
+    std::vector<Error> m_soundErrors;
     bool m_running = false;
     double m_fps = 0;
 };

@@ -3,6 +3,7 @@
 #include "platform/capture/SoundMixer.h"
 #include "platform/core/Strings.h"
 #include "platform/sound/AudioRecordStream.h"
+#include "platform/sound/AudioSystem.h"
 
 namespace zv {
 
@@ -23,11 +24,14 @@ MaybeError PulseSoundSource::start(SoundHandler onSound, FailureHandler onFailur
     format.channels = SoundMixer::kChannels;
     const QString uid = m_uid;
     const QString name = m_name.isEmpty() ? m_uid : m_name;
-    auto frames = [onSound](const void *data, std::size_t count, double timestamp) {
+    // The program's aggregate input hears its sub-devices through loopbacks: its sound was captured that
+    // much earlier than it arrives.
+    const double delay = AudioSystem::shared().inputDelay(m_uid);
+    auto frames = [onSound, delay](const void *data, std::size_t count, double timestamp) {
         SoundBuffer b;
         b.channels = SoundMixer::kChannels;
         b.sampleRate = SoundMixer::kRate;
-        b.time = timestamp;
+        b.time = timestamp - delay;
         const float *f = static_cast<const float *>(data);
         b.samples.assign(f, f + count * std::size_t(SoundMixer::kChannels));
         onSound(b);
@@ -37,7 +41,8 @@ MaybeError PulseSoundSource::start(SoundHandler onSound, FailureHandler onFailur
         lost.userText = localized("The sound input “%1” stopped.").arg(name);
         onFailure(lost);
     };
-    if (!m_stream->start(m_uid, format, frames, failure, 0.02)) {
+    // A recording lines its sound up with the picture by these times: they must be the settled ones.
+    if (!m_stream->start(m_uid, format, frames, failure, 0.04, true)) {
         const MaybeError why = m_stream->lastError();
         m_stream.reset();
         Error error = captureError(kCaptureDeviceUnavailable, QStringLiteral("Sound input %1 cannot be recorded: %2")

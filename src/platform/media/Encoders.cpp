@@ -146,6 +146,9 @@ MaybeError SoundEncoder::configure(SampleFormat format, int rate, int channels)
     int status = swr_alloc_set_opts2(&swr, &m_codec->ch_layout, m_codec->sample_fmt, m_codec->sample_rate, &inLayout,
                                      inFormat, rate, 0, nullptr);
     av_channel_layout_uninit(&inLayout);
+    // Resampling even at equal rates: the drift compensation of encode() stretches the sound through it.
+    if (status >= 0)
+        status = av_opt_set_int(swr, "flags", SWR_FLAG_RESAMPLE, 0);
     if (status >= 0)
         status = swr_init(swr);
     if (status < 0) {
@@ -185,10 +188,32 @@ MaybeError SoundEncoder::encode(const void *samples, int frames, SampleFormat fo
     const std::int64_t startPts = std::llround(seconds * outRate);
     if (m_nextPts == INT64_MIN) {
         m_nextPts = m_encodedPts = startPts;
-    } else if (startPts - m_nextPts > outRate / 10) {
-        // Input was lost upstream: keep the sound in step with the picture.
-        if (auto error = pushSilence(startPts - m_nextPts))
-            return error;
+    } else {
+        // Where this piece's first sample comes out, after what the resampler still holds, against
+        // where its time puts it.
+        const std::int64_t drift = startPts - (m_nextPts + swr_get_delay(m_resampler.get(), outRate));
+        const std::int64_t hard = std::llround(kHardDrift * outRate);
+        if (drift > hard) {
+            // Input was lost upstream: keep the sound in step with the picture.
+            if (auto error = pushSilence(drift))
+                return error;
+        } else if (drift < -hard || (m_cutting && drift < 0)) {
+            // The times stepped back: what was written already covers the front of this piece. The whole
+            // overlap goes, over as many pieces as it takes.
+            m_cutting = true;
+            const std::int64_t skip = (-drift * rate + outRate - 1) / outRate;
+            if (skip >= frames)
+                return std::nullopt;
+            samples = static_cast<const std::uint8_t *>(samples) + std::size_t(skip) * bytesPerSample(format) * std::size_t(channels);
+            frames -= int(skip);
+            m_cutting = false;
+        } else {
+            m_cutting = false;
+            // A clock drifting against the picture's: stretch or squeeze the sound smoothly (by at most
+            // kMaxStretch, no step, no click) so that it catches up within about kFollowDrift seconds.
+            const std::int64_t distance = std::max<std::int64_t>(std::llround(kFollowDrift * outRate), std::llround(double(std::abs(drift)) / kMaxStretch));
+            swr_set_compensation(m_resampler.get(), int(drift), int(distance));
+        }
     }
     const int capacity = int(swr_get_out_samples(m_resampler.get(), frames));
     FramePtr converted(av_frame_alloc());

@@ -40,8 +40,14 @@ public:
     const AVCodecContext *context() const { return m_codec.get(); }
 
     // Interleaved PCM of any rate and channel count; `seconds` is the time of its first sample. Sound
-    // continues sample by sample; a gap of more than 0.1 s in the times (dropped input) is filled with
-    // silence so that picture and sound stay together.
+    // continues sample by sample. Times that drift from the count (a sound card's clock against the
+    // picture's) are followed by stretching or squeezing the sound through the resampler, smoothly and by
+    // at most kMaxStretch; a gap of more than kHardDrift in the times (dropped input) is filled with silence, and
+    // sound that overlaps what was written by more than that is cut, so that picture and sound stay
+    // together.
+    static constexpr double kHardDrift = 0.1;
+    static constexpr double kFollowDrift = 1.0;
+    static constexpr double kMaxStretch = 0.0075;
     MaybeError encode(const void *samples, int frames, SampleFormat format, int rate, int channels,
                       double seconds, const PacketSink &sink);
     MaybeError flush(const PacketSink &sink);
@@ -60,6 +66,7 @@ private:
     int m_inChannels = 0;
     std::int64_t m_nextPts = INT64_MIN; // in samples of the codec's rate: the next sample into the fifo
     std::int64_t m_encodedPts = 0;      // the first sample still in the fifo
+    bool m_cutting = false;             // sound that overlaps what was written is being dropped
 };
 
 } // namespace zv::media

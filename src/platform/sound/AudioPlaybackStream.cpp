@@ -1,15 +1,32 @@
 #include "platform/sound/AudioPlaybackStream.h"
 
 #include "platform/sound/PulseContext.h"
-#include "platform/sound/PulseNames.h"
 #include "platform/sound/PulseStream.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace zv {
 
 struct AudioPlaybackStream::State : PulseStreamState {
     Render render;
+    StreamTimingReader timing;
+    std::int64_t written = 0; // frames written since the stream began
+
+    // When the next frame written will be heard: the frame at the report's read position was then
+    // handed to the output, which plays it after what it still holds; those after it follow one by
+    // one. Before the first report, libpulse's own estimate.
+    double heardAt(pa_stream *s, std::size_t frameBytes)
+    {
+        const double now = audioClockNow();
+        if (const auto t = timing.latest(s, frameBytes, false))
+            return std::max(now, t->at + t->deviceLatency + double(written - t->readFrame) / format.rate);
+        pa_usec_t latency = 0;
+        int negative = 0;
+        if (pa_stream_get_latency(s, &latency, &negative) != 0)
+            return now;
+        return now + (negative ? -1.0 : 1.0) * double(latency) / 1e6;
+    }
 
     static void onWrite(pa_stream *s, std::size_t wanted, void *self)
     {
@@ -25,12 +42,15 @@ struct AudioPlaybackStream::State : PulseStreamState {
                 pa_stream_cancel_write(s);
                 return;
             }
-            if (st->render)
-                st->render(buffer, bytes / frameBytes);
+            if (st->render) {
+                const double heardAt = st->heardAt(s, frameBytes);
+                st->render(buffer, bytes / frameBytes, heardAt);
+            }
             else
                 std::memset(buffer, st->format.sample == SampleFormat::UInt8 ? 0x80 : 0, bytes);
             if (pa_stream_write(s, buffer, bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0)
                 return;
+            st->written += std::int64_t(bytes / frameBytes);
             wanted = bytes >= wanted ? 0 : wanted - bytes;
         }
     }
@@ -43,9 +63,11 @@ bool AudioPlaybackStream::start(const QString &sinkUID, const AudioStreamFormat 
                                 Failure failure, double latencySeconds)
 {
     State *st = m_state.get();
-    const QByteArray device = sinkUID.isEmpty() ? QByteArray() : pulseNameForUID(sinkUID).toUtf8();
+    const QByteArray device = streamDevice(false, sinkUID);
     return st->open("Zorvane playback", format, std::move(failure), [&](pa_stream *s) {
         st->render = std::move(render);
+        st->timing.reset();
+        st->written = 0;
         pa_stream_set_write_callback(s, &State::onWrite, st);
         pa_buffer_attr attr;
         attr.maxlength = std::uint32_t(-1);

@@ -30,7 +30,9 @@ namespace zv {
 
 class AudioPlaybackStream {
 public:
-    using Render = std::function<void(void *out, std::size_t frames)>;
+    // heardAt: audioClockNow() seconds at which the first of these frames will be heard (now, plus
+    // what the stream and the output hold before it, from the stream's timing info).
+    using Render = std::function<void(void *out, std::size_t frames, double heardAt)>;
     using Failure = std::function<void(const Error &)>;
 
     AudioPlaybackStream();

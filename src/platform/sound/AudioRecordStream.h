@@ -31,7 +31,16 @@ namespace zv {
 class AudioRecordStream {
 public:
     // frames: count frames of interleaved samples in the stream's format; timestamp: audioClockNow()
-    // seconds at which the first of them was captured (the server's latency taken off).
+    // seconds at which the first of them was captured. The times follow the stream's own sample count,
+    // kept to the server's timing info by RecordClock: from one piece to the next they advance by the
+    // piece's length, give or take a drift of at most RecordClock::kMaxSlew, unless the stream had a
+    // hole or the server moved its latency (a step of more than RecordClock::kStepSeconds). The times of
+    // a stream's first moments are the server's first guesses (PulseAudio corrects them by a quarter
+    // second and more): a stream started with holdUntilSettled holds its pieces back while it settles
+    // (its first RecordClock::kSettleSeconds, half a second at the most, so that a recording stopped
+    // soon after its start still gets its sound) and hands them on together, with the settled times, once
+    // it has (or when it is stopped before, by the best timing it had; that call runs on the stopping
+    // thread, with the server's lock held).
     using Frames = std::function<void(const void *data, std::size_t frames, double timestamp)>;
     using Failure = std::function<void(const Error &)>;
 
@@ -41,10 +50,10 @@ public:
     AudioRecordStream &operator=(const AudioRecordStream &) = delete;
 
     // Starts capturing from the input of that uid (empty: the default input) and waits until the server
-    // has accepted the stream. A running stream is stopped first. fragmentSeconds is the size of the
-    // pieces the callback gets.
+    // has accepted the stream. A running stream is stopped first. fragmentSeconds is about the size of
+    // the pieces the callback gets (the server may hand smaller ones).
     bool start(const QString &sourceUID, const AudioStreamFormat &format, Frames frames, Failure failure = {},
-               double fragmentSeconds = 0.02);
+               double fragmentSeconds = 0.04, bool holdUntilSettled = false);
     void stop();
     bool isRunning() const;
     const AudioStreamFormat &format() const;

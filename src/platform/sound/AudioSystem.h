@@ -11,7 +11,10 @@
 //  - Without a server (no daemon, connection lost) queries answer std::nullopt and changes answer false;
 //    nothing throws and nothing crashes. The next call tries to connect again.
 //  - Observers are called on the main thread, through the main queue, after the server reported a change
-//    of devices, defaults or modules. Several changes may arrive as several calls.
+//    of devices, defaults or modules, and when the server came back after it had gone away (a restart:
+//    everything loaded into it is gone). Several changes may arrive as several calls.
+//  - A change that the server accepted is in force when the call returns: a new default is reported by
+//    defaults() (PipeWire reports it a moment after it accepted it; the call waits for that).
 #include <QString>
 
 #include <cstdint>
@@ -60,7 +63,8 @@ struct AudioDeviceInfo {
     // connection to the server; a device unplugged and plugged again gets a new id.
     std::uint32_t id = 0;
     bool isInput = false;
-    QString uid;  // the PulseAudio name; for the program's own devices their logical UID (PulseNames.h)
+    QString uid;  // the server's name; for the program's own devices their logical UID (PulseNames.h)
+    QString serverName; // what the server calls it (a rebuilt own device may have a second name)
     QString name; // the description the user sees
     std::uint32_t transport = 0;
     std::vector<AudioPort> ports;
@@ -102,6 +106,9 @@ public:
     static void setShared(AudioSystem *system);
 
     virtual bool isAvailable() = 0;
+    // Counts the connections made to the server so far (0 before the first). A count higher than an
+    // earlier one means the server was away in between, and everything loaded into it went with it.
+    virtual std::uint64_t connectionCount() = 0;
 
     // Devices of one direction in the server's order; nullopt when the list cannot be read. Inputs include
     // the monitor sources of outputs (monitorOf set).
@@ -116,15 +123,25 @@ public:
 
     // Creates one of the program's devices under the uid and name. subDevices: for a MultiOutput the
     // uids of its outputs; for an AggregateInput the uids of what it mixes, where an output's uid stands
-    // for that output's monitor; empty for a Loopback. False when the server refused; nothing is left.
+    // for that output's monitor; empty for a Loopback. False when a sub-device is not there or the server
+    // refused; nothing is left.
     virtual bool createOwnDevice(OwnDeviceKind kind, const QString &uid, const QString &name,
                                  const std::vector<QString> &subDevices) = 0;
-    // Replaces the sub-devices of an own device of that uid. A device that was the default stays so.
+    // Replaces the sub-devices of an own device of that uid, and brings back a part of it that went away
+    // (a sub-device that was removed and came back). Nothing the user hears is cut off: a new device is
+    // made before the old one goes, what plays on the old one is moved to it, and a device that was the
+    // default stays so; an aggregate input keeps the feeds of sub-devices that stay, so a recording from
+    // it goes on. False (and the device as it was) when a sub-device is not there or the server refused.
     virtual bool updateOwnDevice(const QString &uid, const std::vector<QString> &subDevices) = 0;
-    // Removes an own device and every module of it; false when none has that uid.
+    // Removes an own device and every module of it; false when none has that uid. Whatever plays on it is
+    // moved by the server to its default output.
     virtual bool removeOwnDevice(const QString &uid) = 0;
-    // The program's devices present on the server, this run's and those left from an earlier one.
+    // The program's devices present on the server, this run's and those left from an earlier one. An
+    // aggregate input lists the sub-devices it is fed from now (a feed whose sub-device went away is gone).
     virtual std::vector<OwnDevice> ownDevices() = 0;
+    // Seconds by which the sound of an input reaches it later than it reached the devices it is made
+    // of: the feeds of the program's aggregate input; 0 for any other input.
+    virtual double inputDelay(const QString &uid) = 0;
 
     virtual ObserverToken addObserver(std::function<void()> changed) = 0;
     virtual void removeObserver(ObserverToken token) = 0;

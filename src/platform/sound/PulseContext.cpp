@@ -55,8 +55,13 @@ bool PulseContext::inThread() const { return pa_threaded_mainloop_in_thread(m_ma
 
 void PulseContext::onState(pa_context *c, void *self)
 {
-    (void)c;
-    static_cast<PulseContext *>(self)->signal();
+    auto *pc = static_cast<PulseContext *>(self);
+    pc->signal();
+    if (pc->m_ready && !PA_CONTEXT_IS_GOOD(pa_context_get_state(c))) {
+        pc->m_ready = false;
+        if (pc->m_connectionHandler)
+            pc->m_connectionHandler(false);
+    }
 }
 
 void PulseContext::onEvent(pa_context *, pa_subscription_event_type_t t, std::uint32_t idx, void *self)
@@ -72,10 +77,17 @@ void PulseContext::setEventHandler(std::function<void(int, std::uint32_t)> handl
     m_eventHandler = std::move(handler);
 }
 
+void PulseContext::setConnectionHandler(std::function<void(bool)> handler)
+{
+    Lock lock(*this);
+    m_connectionHandler = std::move(handler);
+}
+
 pa_context *PulseContext::connected()
 {
     if (m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY)
         return m_context;
+    m_ready = false;
     if (m_context) {
         pa_context_set_state_callback(m_context, nullptr, nullptr);
         pa_context_set_subscribe_callback(m_context, nullptr, nullptr);
@@ -115,6 +127,9 @@ pa_context *PulseContext::connected()
                                              PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_MODULE);
     if (pa_operation *op = pa_context_subscribe(m_context, mask, nullptr, nullptr))
         pa_operation_unref(op);
+    m_ready = true;
+    if (m_connectionHandler)
+        m_connectionHandler(true);
     return m_context;
 }
 

@@ -55,6 +55,10 @@ public:
     // Called on the sound thread, lock held, for every server event (facility and type bits of
     // pa_subscription_event_type_t, and the object's index). One handler; PulseAudioSystem sets it.
     void setEventHandler(std::function<void(int event, std::uint32_t index)> handler);
+    // Called with the lock held when a connection is made (true, on the connecting thread) and when a
+    // made connection is lost (false, on the sound thread): the server stopped or restarted. One handler;
+    // PulseAudioSystem sets it.
+    void setConnectionHandler(std::function<void(bool connected)> handler);
     // Counts connections made; a stream or id from an older connection is stale.
     std::uint64_t generation() const { return m_generation; }
 
@@ -67,6 +71,8 @@ private:
     pa_context *m_context = nullptr;
     std::uint64_t m_generation = 0;
     std::function<void(int, std::uint32_t)> m_eventHandler;
+    std::function<void(bool)> m_connectionHandler;
+    bool m_ready = false; // the context reached READY and has not failed since
 };
 
 } // namespace zv

@@ -1,9 +1,13 @@
 #include "platform/sound/PulseStream.h"
 
 #include "platform/core/Dispatch.h"
+#include "platform/sound/PulseAudioSystem.h"
 #include "platform/sound/PulseContext.h"
+#include "platform/sound/PulseNames.h"
 
 #include <pulse/error.h>
+
+#include <ctime>
 
 namespace zv {
 
@@ -20,6 +24,45 @@ pa_sample_format_t sampleFormat(SampleFormat f)
     return PA_SAMPLE_INVALID;
 }
 } // namespace
+
+std::optional<StreamTiming> StreamTimingReader::latest(pa_stream *s, std::size_t frameBytes, bool record)
+{
+    const double now = audioClockNow();
+    if (now - m_requested >= kInterval) {
+        if (pa_operation *op = pa_stream_update_timing_info(s, nullptr, nullptr)) {
+            pa_operation_unref(op);
+            m_requested = now;
+        }
+    }
+    const pa_timing_info *ti = pa_stream_get_timing_info(s);
+    if (!ti || !frameBytes || ti->read_index_corrupt || ti->write_index_corrupt)
+        return std::nullopt;
+    // The report's time is on the wall clock (and the server's, on the same machine): its age is taken
+    // over to the monotonic clock.
+    const long long stamp = (long long)(ti->timestamp.tv_sec) * 1000000 + ti->timestamp.tv_usec;
+    if (stamp != m_lastStamp) {
+        m_lastStamp = stamp;
+        ++m_serial;
+    }
+    timespec wall{};
+    clock_gettime(CLOCK_REALTIME, &wall);
+    const double age = double(wall.tv_sec) + double(wall.tv_nsec) / 1e9 - double(stamp) / 1e6;
+    StreamTiming t;
+    t.at = now - age;
+    t.readFrame = ti->read_index / std::int64_t(frameBytes);
+    t.writeFrame = ti->write_index / std::int64_t(frameBytes);
+    t.deviceLatency = double(record ? ti->source_usec : ti->sink_usec) / 1e6;
+    t.monitoredLatency = record ? double(ti->sink_usec) / 1e6 : 0;
+    t.serial = m_serial;
+    return t;
+}
+
+QByteArray streamDevice(bool input, const QString &uid)
+{
+    if (uid.isEmpty())
+        return {};
+    return PulseAudioSystem::instance().serverName(input, uid).value_or(pulseNameForUID(uid)).toUtf8();
+}
 
 void PulseStreamState::onState(pa_stream *s, void *self)
 {

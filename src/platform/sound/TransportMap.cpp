@@ -5,7 +5,7 @@
 namespace zv {
 
 std::uint32_t transportFor(const std::map<QString, QString> &properties, const QString &driver,
-                           const QString &activePort)
+                           const QString &moduleName, const QString &activePort)
 {
     auto prop = [&](const char *key) {
         auto it = properties.find(QString::fromLatin1(key));
@@ -13,7 +13,7 @@ std::uint32_t transportFor(const std::map<QString, QString> &properties, const Q
     };
     const QString bus = prop("device.bus");
     const QString api = prop("device.api");
-    if (bus == QLatin1String("bluetooth") || api == QLatin1String("bluez"))
+    if (bus == QLatin1String("bluetooth") || api.startsWith(QLatin1String("bluez")))
         return Transport::Bluetooth;
     if (bus == QLatin1String("usb"))
         return Transport::USB;
@@ -24,16 +24,18 @@ std::uint32_t transportFor(const std::map<QString, QString> &properties, const Q
     };
     if (isDisplay(profile) || isDisplay(port))
         return Transport::HDMI;
-    const QString drv = driver.toLower();
-    if (drv.contains(QLatin1String("raop")) || api == QLatin1String("raop"))
+    // What made the device: the module both servers name alike, else the driver PulseAudio names.
+    const QString maker = (moduleName.isEmpty() ? driver : moduleName).toLower();
+    if (maker.contains(QLatin1String("raop")) || api == QLatin1String("raop"))
         return Transport::AirPlay;
-    if (drv.contains(QLatin1String("combine")))
+    if (maker.contains(QLatin1String("combine")))
         return Transport::Aggregate;
     if (bus == QLatin1String("pci") || bus == QLatin1String("platform") ||
         prop("device.form_factor") == QLatin1String("internal"))
         return Transport::BuiltIn;
-    if (prop("device.class") == QLatin1String("abstract") || drv.contains(QLatin1String("null")) ||
-        drv.contains(QLatin1String("remap")) || drv.contains(QLatin1String("loopback")))
+    if (prop("device.class") == QLatin1String("abstract") || maker.contains(QLatin1String("null")) ||
+        maker.contains(QLatin1String("remap")) || maker.contains(QLatin1String("loopback")) ||
+        prop("factory.name").startsWith(QLatin1String("support.null")))
         return Transport::Virtual;
     return 0;
 }

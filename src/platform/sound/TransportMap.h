@@ -1,9 +1,11 @@
 #pragma once
-// The transport type of a PulseAudio device, as a four-character code of AudioSystem.h, from what the
-// server tells about it: its properties (device.bus, device.form_factor, device.api, device.class,
-// device.profile.name), the driver that made it and its active port.
+// The transport type of a sound-server device, as a four-character code of AudioSystem.h, from what both
+// PulseAudio and PipeWire's PulseAudio server tell about it: the module that made it (PipeWire names
+// "PipeWire" as every device's driver, so the driver counts only when the module is unknown), its
+// properties (device.bus, device.api, device.form_factor, device.class, device.profile.name,
+// factory.name) and its active port.
 //
-//   bluetooth bus or the bluez api                 -> Bluetooth
+//   bluetooth bus or a bluez api                   -> Bluetooth
 //   usb bus                                        -> USB
 //   an hdmi/DisplayPort profile or port            -> HDMI
 //   a RAOP sink (module-raop-sink)                 -> AirPlay
@@ -19,6 +21,6 @@
 namespace zv {
 
 std::uint32_t transportFor(const std::map<QString, QString> &properties, const QString &driver,
-                           const QString &activePort);
+                           const QString &moduleName, const QString &activePort);
 
 } // namespace zv

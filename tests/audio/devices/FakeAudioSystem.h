@@ -135,6 +135,8 @@ public:
             out.push_back(d);
         return out;
     }
+    double inputDelay(const QString &) override { return 0; }
+    std::uint64_t connectionCount() override { return 1; }
     ObserverToken addObserver(std::function<void()> changed) override
     {
         observers[++m_token] = std::move(changed);

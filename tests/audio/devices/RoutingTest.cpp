@@ -148,7 +148,7 @@ TEST_F(Routing, TheMultiOutputIsTheDefaultAndWhatPlaysIsHeardAndRecorded)
     ASSERT_TRUE(speakers.ok && loopback.ok && aggregate.ok);
     AudioPlaybackStream tone;
     auto phase = std::make_shared<std::uint64_t>(0);
-    ASSERT_TRUE(tone.start({}, {SampleFormat::Int16, 48000, 2}, [phase](void *out, std::size_t frames) {
+    ASSERT_TRUE(tone.start({}, {SampleFormat::Int16, 48000, 2}, [phase](void *out, std::size_t frames, double) {
         auto *s = static_cast<std::int16_t *>(out);
         for (std::size_t i = 0; i < frames; ++i, ++*phase)
             s[2 * i] = s[2 * i + 1] = std::int16_t(12000 * std::sin(2 * M_PI * 440.0 * double(*phase) / 48000));
@@ -293,6 +293,11 @@ TEST_F(Routing, SignalsAndEscapedExceptionsRestoreAndRemoveTheCentresDevices)
         if (std::string(mode) != "throw")
             ::kill(pid_t(child->processId()), std::string(mode) == "term" ? SIGTERM : SIGINT);
         ASSERT_TRUE(child->waitForFinished(30000));
+        // The server has answered every call of the child's exit, but PipeWire takes a device away and
+        // reports a new default a moment after it answers.
+        test::waitUntil([&] {
+            return snapshot() == before && !own(AutoAudioCenter::kMultiOutputUID) && !own(AutoAudioCenter::kAggregateUID);
+        }, 10);
         EXPECT_EQ(snapshot(), before);
         EXPECT_FALSE(own(AutoAudioCenter::kMultiOutputUID));
         EXPECT_FALSE(own(AutoAudioCenter::kAggregateUID));

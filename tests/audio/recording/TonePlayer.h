@@ -12,7 +12,7 @@ public:
     explicit TonePlayer(float amplitude = 0.5f, double hz = 440) : m_amplitude(amplitude), m_hz(hz) {}
     bool start(const QString &sink = QStringLiteral("zv_mic_feed"))
     {
-        return m_stream.start(sink, AudioStreamFormat{SampleFormat::Float32, 48000, 2}, [this](void *out, std::size_t frames) {
+        return m_stream.start(sink, AudioStreamFormat{SampleFormat::Float32, 48000, 2}, [this](void *out, std::size_t frames, double) {
             auto *f = static_cast<float *>(out);
             const float a = m_amplitude.load(std::memory_order_relaxed);
             for (std::size_t i = 0; i < frames; i++) {

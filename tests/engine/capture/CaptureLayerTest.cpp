@@ -95,7 +95,7 @@ TEST_F(TestDeviceFixture, DeliversKnownFramesAndToneThroughTheSessionToBothSinks
     Collected preview, recording;
     session.setPreviewSink(std::make_shared<CollectingSink>(preview));
     session.setRecordingSink(std::make_shared<CollectingSink>(recording));
-    ASSERT_FALSE(session.startRunning(30));
+    session.startRunning(30);
     ASSERT_TRUE(test::waitUntil([&] { return recording.frameCount() >= 5 && preview.frameCount() >= 5; }, 10));
     test::spin(0.2);
     session.stopRunning();
@@ -114,6 +114,48 @@ TEST_F(TestDeviceFixture, DeliversKnownFramesAndToneThroughTheSessionToBothSinks
     EXPECT_NEAR(b.channelPowerDb[0], 10 * std::log10(0.125), 0.2);
 }
 
+namespace {
+class UnopenableSound final : public SoundSource {
+public:
+    QString name() const override { return QStringLiteral("unopenable"); }
+    MaybeError start(SoundHandler, FailureHandler) override
+    {
+        return captureError(kCaptureDeviceUnavailable, QStringLiteral("Sound input unopenable cannot be recorded"));
+    }
+    void stop() override {}
+};
+} // namespace
+
+TEST_F(TestDeviceFixture, ASoundInputThatCannotBeOpenedIsLeftOutAndTheRestIsRecorded)
+{
+    for (bool unopenableFirst : {true, false}) {
+        SCOPED_TRACE(unopenableFirst ? "unopenable first" : "unopenable last");
+        CaptureSession session;
+        ASSERT_FALSE(session.setVideoSource(DeviceRegistry::shared().makeVideoSource(device->descriptor())));
+        if (unopenableFirst)
+            session.addSoundSource(std::make_unique<UnopenableSound>());
+        session.addSoundSource(DeviceRegistry::shared().makeSoundSource(device->descriptor()));
+        if (!unopenableFirst)
+            session.addSoundSource(std::make_unique<UnopenableSound>());
+        Collected recording;
+        session.setRecordingSink(std::make_shared<CollectingSink>(recording));
+        session.startRunning(30);
+        EXPECT_TRUE(session.isRunning());
+        ASSERT_EQ(session.soundErrors().size(), 1u);
+        EXPECT_EQ(session.soundErrors().front().code, kCaptureDeviceUnavailable);
+        EXPECT_EQ(session.soundSourceCount(), 1u);
+        EXPECT_EQ(session.soundChannelCount(), 2);
+        ASSERT_TRUE(test::waitUntil([&] {
+            std::lock_guard l(recording.mutex);
+            return recording.frames.size() >= 3 && recording.sound.size() >= 3;
+        }, 10));
+        session.stopRunning();
+        // The tone comes through whole: not waited for against, nor mixed with, the input that is not there.
+        std::lock_guard l(recording.mutex);
+        EXPECT_NEAR(recording.sound.back().channelPowerDb[0], 10 * std::log10(0.125), 0.2);
+    }
+}
+
 TEST_F(TestDeviceFixture, DisconnectEndsRunningSourcesAndIsAnnounced)
 {
     QStringList events;
@@ -128,7 +170,7 @@ TEST_F(TestDeviceFixture, DisconnectEndsRunningSourcesAndIsAnnounced)
     ASSERT_FALSE(session.setVideoSource(DeviceRegistry::shared().makeVideoSource(device->descriptor())));
     std::vector<Error> failures;
     session.setFailureHandler([&](const Error &e) { failures.push_back(e); });
-    ASSERT_FALSE(session.startRunning(30));
+    session.startRunning(30);
     test::spin(0.1);
     device->disconnect();
     ASSERT_TRUE(test::waitUntil([&] { return !failures.empty(); }, 5));
@@ -232,7 +274,7 @@ TEST_F(TestDeviceFixture, ChannelVolumesAreClampedAndScaleTheSound)
 
     Collected got;
     session.setRecordingSink(std::make_shared<CollectingSink>(got));
-    ASSERT_FALSE(session.startRunning(30));
+    session.startRunning(30);
     ASSERT_TRUE(test::waitUntil([&] { std::lock_guard l(got.mutex); return got.sound.size() >= 2; }, 10));
     // Detached: nothing arrives after the setter returns.
     session.setRecordingSink(nullptr);

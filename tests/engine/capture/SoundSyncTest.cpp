@@ -1,6 +1,7 @@
-// Picture and sound in step: a window flashes white while a tone plays into a null sink whose monitor
-// is recorded with the screen; in the file each flash and its tone start within one frame of each
-// other, also after a pause and resume.
+// Picture and sound in step, as a viewer of the file would judge it: a window flashes white the moment a
+// beep is heard (the beep's stream tells when its first sample leaves the output), and in the recorded
+// file each flash and its beep start within 50 ms of each other, with the system sound routed through
+// the program's own devices and without, also after a pause and resume. Measured from the decoded file.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -15,12 +16,14 @@ extern "C" {
 #include <cmath>
 #include <map>
 
-#include "QuadrantWindow.h"
+#include "SoundRecording.h"
 #include "TonePlayer.h"
 #include "engine/ScreenRecorder.h"
 #include "platform/capture/CaptureTypes.h"
 #include "platform/capture/DeviceRegistry.h"
 #include "platform/media/MediaReader.h"
+#include "platform/sound/AudioSystem.h"
+#include "platform/sound/PulseNames.h"
 #include "support/EventLoop.h"
 #include "support/MediaFixtures.h"
 
@@ -115,21 +118,41 @@ std::vector<double> toneOnsets(const QString &path)
     return out;
 }
 
+constexpr double kCombineSettleSeconds = 12.0;
+
+struct SyncRow {
+    const char *name;
+    bool routed;     // the program routes the system sound (its multi-output is the default output)
+    QString record;  // the input recorded with the screen
+    QString play;    // where the beep plays; empty: the default output
+};
+
+void PrintTo(const SyncRow &r, std::ostream *os) { *os << r.name; }
+
+class SoundSync : public ::testing::TestWithParam<SyncRow> {};
+
 } // namespace
 
-TEST(SoundSync, FlashAndToneStartTogetherAlsoAfterAPause)
+TEST_P(SoundSync, AFlashAndTheBeepHeardWithItStayTogetherInTheFile)
 {
+    const SyncRow row = GetParam();
+    ASSERT_TRUE(AudioSystem::shared().isAvailable());
+    test::Routed routing(row.routed);
+    ASSERT_TRUE(routing.ok());
+
     test::QuadrantWindow flash(QRect(400, 300, 200, 200), Qt::black);
     test::TonePlayer tone;
-    ASSERT_TRUE(tone.start(QStringLiteral("zv_speakers")));
-    test::spin(1.0);
+    ASSERT_TRUE(tone.start(row.play));
+    // Both servers' multi-output (combine sink) take some seconds after a stream starts on it to bring
+    // their outputs in step with each other; the file is judged once they have.
+    test::spin(row.routed ? kCombineSettleSeconds : 1.0);
     QTemporaryDir dir;
     ScreenRecorder recorder;
     recorder.setDefaultSavePath(dir.path());
     bool ready = false;
-    const CaptureDevice monitor = DeviceRegistry::soundDevice(QStringLiteral("zv_speakers.monitor"));
+    const CaptureDevice input = DeviceRegistry::soundDevice(row.record);
     // The window at (400, 300) y-down on ZV-1 is y-up 1080 - 300 - 200 = 580.
-    ASSERT_TRUE(recorder.startSessionWithDisplayID(0, monitor, QRectF(400, 580, 200, 200), false, [&](bool ok) { ready = ok; }));
+    ASSERT_TRUE(recorder.startSessionWithDisplayID(0, input, QRectF(400, 580, 200, 200), false, [&](bool ok) { ready = ok; }));
     ASSERT_TRUE(ready);
     ASSERT_EQ(recorder.audioChannelCount(), 2u);
     int calls = 0;
@@ -140,36 +163,33 @@ TEST(SoundSync, FlashAndToneStartTogetherAlsoAfterAPause)
         video = v;
         error = e;
     }));
-    // The tone starts the moment the recording's own capture has the flash: the preview layer holds the
-    // newest captured picture, read here without waiting for the event loop, so neither the repaint, the
-    // grab phase nor a busy main thread moves the tone against the picture it belongs to.
-    auto previewBright = [&] {
-        const QImage frame = recorder.previewLayer()->currentFrame();
-        return !frame.isNull() && qGray(frame.pixel(frame.width() / 2, frame.height() / 2)) > 128;
-    };
-    std::vector<double> lags;
+    // The beep first; the window flashes when the beep's stream says it is heard.
+    std::vector<double> flashedAt; // capture clock
     auto blink = [&] {
-        flash.setSolid(Qt::white);
+        const double before = tone.lastOnset();
+        tone.setOn(true);
         QElapsedTimer waited;
         waited.start();
-        while (!previewBright() && waited.elapsed() < 3000)
-            QThread::msleep(1);
-        const double captured = captureNow();
-        tone.setOn(true);
-        test::waitUntil([&] { return tone.lastOnset() > captured; }, 3);
-        // How long after the captured flash the tone really sounded: what the file has to show.
-        lags.push_back(tone.lastOnset() - captured);
+        while (tone.lastOnset() == before && waited.elapsed() < 3000)
+            QThread::usleep(200);
+        const double heard = tone.lastOnset();
+        while (captureNow() < heard && waited.elapsed() < 3000)
+            QThread::usleep(200);
+        flash.setSolid(Qt::white);
+        flashedAt.push_back(captureNow());
         test::spin(0.4);
         flash.setSolid(Qt::black);
         tone.setOn(false);
     };
-    // The first flash comes once the sound server's timing of the new record stream has settled.
+    // The first beep comes once the sound server's timing of the new streams has settled.
     test::spin(1.5);
     blink();
     test::spin(0.5);
+    const double pausedAt = captureNow();
     recorder.pauseRecording();
     test::spin(0.7);
     recorder.resumeRecording();
+    const double paused = captureNow() - pausedAt;
     test::spin(0.5);
     blink();
     test::spin(0.5);
@@ -188,10 +208,17 @@ TEST(SoundSync, FlashAndToneStartTogetherAlsoAfterAPause)
     SCOPED_TRACE("flashes " + list(flashes) + "tones " + list(tones));
     ASSERT_EQ(flashes.size(), 2u);
     ASSERT_EQ(tones.size(), 2u);
-    ASSERT_EQ(lags.size(), 2u);
     for (std::size_t i = 0; i < 2; ++i)
-        EXPECT_LE(std::abs(tones[i] - flashes[i] - lags[i]), 1.0 / 30)
-            << "flash " << flashes[i] << " tone " << tones[i] << " real lag " << lags[i];
+        EXPECT_LE(std::abs(tones[i] - flashes[i]), 0.05) << "flash " << flashes[i] << " beep " << tones[i];
     // The pause is gone from both: the second flash follows the first by the recorded time between them.
-    EXPECT_NEAR(flashes[1] - flashes[0], 0.4 + 0.5 + 0.5, 0.15);
+    ASSERT_EQ(flashedAt.size(), 2u);
+    EXPECT_NEAR(flashes[1] - flashes[0], flashedAt[1] - flashedAt[0] - paused, 0.05);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, SoundSync,
+    ::testing::Values(SyncRow{"MicrophoneWithoutRouting", false, "zv_mic", "zv_mic_feed"},
+                      SyncRow{"AnOutputsMonitorWithoutRouting", false, "zv_speakers.monitor", "zv_speakers"},
+                      SyncRow{"SystemSoundRouted", true, monitorUIDForOutput(kZorvaneLoopbackUID), QString()},
+                      SyncRow{"SystemSoundAndMicrophoneRouted", true, AutoAudioCenter::kAggregateUID, QString()}),
+    [](const auto &info) { return std::string(info.param.name); });

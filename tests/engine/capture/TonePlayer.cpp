@@ -9,32 +9,41 @@ namespace zv::test {
 
 struct TonePlayer::State {
     AudioPlaybackStream stream;
+    double hz;
+    float amplitude;
     std::atomic<bool> on{false};
-    std::atomic<bool> wasOn{false};
     std::atomic<double> onset{0};
-    double phase = 0;
+    bool wasOn = false; // sound thread
+    double phase = 0;   // sound thread
 };
 
-TonePlayer::TonePlayer() : d(std::make_unique<State>()) {}
+TonePlayer::TonePlayer(double hz, float amplitude) : d(std::make_unique<State>())
+{
+    d->hz = hz;
+    d->amplitude = amplitude;
+}
+
 TonePlayer::~TonePlayer() { d->stream.stop(); }
 
 bool TonePlayer::start(const QString &outputUID)
 {
+    constexpr int kRate = 48000;
     AudioStreamFormat format;
     format.sample = SampleFormat::Float32;
-    format.rate = 48000;
+    format.rate = kRate;
     format.channels = 2;
     State *s = d.get();
-    return d->stream.start(outputUID, format, [s](void *out, std::size_t frames) {
+    return d->stream.start(outputUID, format, [s](void *out, std::size_t frames, double heardAt) {
         float *f = static_cast<float *>(out);
         const bool on = s->on.load();
-        if (on && !s->wasOn.exchange(true))
-            s->onset = audioClockNow() + kBufferSeconds;
-        if (!on)
-            s->wasOn = false;
+        if (on && !s->wasOn) {
+            s->phase = 0; // each beep starts at a rising zero crossing
+            s->onset = heardAt;
+        }
+        s->wasOn = on;
         for (std::size_t i = 0; i < frames; ++i) {
-            const float v = on ? 0.5f * float(std::sin(s->phase)) : 0.f;
-            s->phase = std::fmod(s->phase + 2 * M_PI * 1000 / 48000, 2 * M_PI);
+            const float v = on ? s->amplitude * float(std::sin(s->phase)) : 0.f;
+            s->phase = std::fmod(s->phase + 2 * M_PI * s->hz / kRate, 2 * M_PI);
             f[2 * i] = v;
             f[2 * i + 1] = v;
         }

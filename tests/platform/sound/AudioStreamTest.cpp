@@ -51,7 +51,7 @@ struct Capture {
 
 AudioPlaybackStream::Render sine(double hz, std::uint32_t rate, std::shared_ptr<std::uint64_t> phase)
 {
-    return [=](void *out, std::size_t frames) {
+    return [=](void *out, std::size_t frames, double) {
         auto *s = static_cast<std::int16_t *>(out);
         for (std::size_t i = 0; i < frames; ++i, ++*phase) {
             const auto v = std::int16_t(16000 * std::sin(2 * M_PI * hz * double(*phase) / rate));
@@ -148,7 +148,7 @@ TEST(AudioStreams, PausedPlaybackAsksForNothing)
     ASSERT_TRUE(sink.module);
     std::atomic<std::size_t> asked{0};
     AudioPlaybackStream play;
-    ASSERT_TRUE(play.start(sink.uid, kS16Stereo, [&](void *out, std::size_t frames) {
+    ASSERT_TRUE(play.start(sink.uid, kS16Stereo, [&](void *out, std::size_t frames, double) {
         std::memset(out, 0, frames * 4);
         asked += frames;
     }));

@@ -28,29 +28,40 @@ TEST(PulseNames, LogicalUIDsRoundTripThroughValidServerNames)
               pulseNameForUID("~:Veltrin_StackedOutput:0.monitor"));
 }
 
-TEST(TransportMap, ServerPropertiesGiveTheTransport)
+TEST(TransportMap, ServerPropertiesGiveTheTransportOnEitherServer)
 {
+    // PulseAudio names the making module's source file as the driver; PipeWire names "PipeWire" for every
+    // device, so what both tell alike is the module that made the device and the properties.
     struct Row {
         std::map<QString, QString> props;
-        QString driver, port;
+        QString driver, module, port;
         std::uint32_t expected;
     };
+    const QString pw = QStringLiteral("PipeWire");
     const Row rows[] = {
-        {{{"device.bus", "bluetooth"}}, "module-bluez5-device.c", "", Transport::Bluetooth},
-        {{{"device.api", "bluez"}}, "", "", Transport::Bluetooth},
-        {{{"device.bus", "usb"}, {"device.form_factor", "headset"}}, "module-alsa-card.c", "", Transport::USB},
-        {{{"device.bus", "pci"}, {"device.profile.name", "hdmi-stereo"}}, "module-alsa-card.c", "hdmi-output-0",
+        {{{"device.bus", "bluetooth"}}, "module-bluez5-device.c", "module-bluez5-device", "", Transport::Bluetooth},
+        {{{"device.api", "bluez"}}, "", "", "", Transport::Bluetooth},
+        {{{"device.api", "bluez5"}}, pw, "", "", Transport::Bluetooth},
+        {{{"device.bus", "usb"}, {"device.form_factor", "headset"}}, "module-alsa-card.c", "", "", Transport::USB},
+        {{{"device.bus", "usb"}, {"device.api", "alsa"}}, pw, "", "", Transport::USB},
+        {{{"device.bus", "pci"}, {"device.profile.name", "hdmi-stereo"}}, "module-alsa-card.c", "", "hdmi-output-0",
          Transport::HDMI},
-        {{{"device.bus", "pci"}}, "module-alsa-card.c", "analog-output-speaker", Transport::BuiltIn},
-        {{{"device.form_factor", "internal"}}, "", "", Transport::BuiltIn},
-        {{{"device.class", "abstract"}}, "module-null-sink.c", "", Transport::Virtual},
-        {{}, "module-combine-sink.c", "", Transport::Aggregate},
-        {{}, "module-raop-sink.c", "", Transport::AirPlay},
-        {{}, "", "", 0},
+        {{{"device.bus", "pci"}}, "module-alsa-card.c", "", "analog-output-speaker", Transport::BuiltIn},
+        {{{"device.bus", "pci"}, {"device.api", "alsa"}}, pw, "", "analog-output-speaker", Transport::BuiltIn},
+        {{{"device.form_factor", "internal"}}, "", "", "", Transport::BuiltIn},
+        {{{"device.class", "abstract"}}, "module-null-sink.c", "module-null-sink", "", Transport::Virtual},
+        {{{"factory.name", "support.null-audio-sink"}}, pw, "module-null-sink", "", Transport::Virtual},
+        {{{"device.class", "filter"}}, pw, "module-remap-source", "", Transport::Virtual},
+        {{{"device.class", "filter"}}, "module-combine-sink.c", "module-combine-sink", "", Transport::Aggregate},
+        {{}, pw, "module-combine-sink", "", Transport::Aggregate},
+        {{}, "module-raop-sink.c", "", "", Transport::AirPlay},
+        {{}, pw, "module-raop-sink", "", Transport::AirPlay},
+        {{}, pw, "", "", 0},
+        {{}, "", "", "", 0},
     };
     for (const Row &r : rows)
-        EXPECT_EQ(fourCCString(transportFor(r.props, r.driver, r.port)), fourCCString(r.expected))
-            << r.driver.toStdString() << " " << r.port.toStdString();
+        EXPECT_EQ(fourCCString(transportFor(r.props, r.driver, r.module, r.port)), fourCCString(r.expected))
+            << r.driver.toStdString() << " " << r.module.toStdString() << " " << r.port.toStdString();
 }
 
 TEST(PortCode, StableNonZeroAndDistinct)
