@@ -1,6 +1,7 @@
 #include "app/ViewController.h"
 
 #include "app/AppDelegate.h"
+#include "services/contracts/AppContext.h"
 #include "app/DeviceSources.h"
 #include "app/SRMenuView.h"
 #include "app/audio/AudioTabController.h"
@@ -105,7 +106,7 @@ void ViewController::buildViews()
     audioRecordTimeLbl = audioTabView->audioRecordTimeLbl;
     audioRecordBtn = audioTabView->audioRecordBtn;
     volumeBtn = audioTabView->volumeBtn;
-    audioTab = new AudioTabController(audioTabView, GeneralSettings::defaults());
+    audioTab = new AudioTabController(audioTabView, m_owner->context());
     audioTab->setParent(this);
     audioTab->soundRecordingChanged = [this](bool running) {
         setRecodeType(running ? m_recodeType | kRecordKindSoundOnly : m_recodeType & ~kRecordKindSoundOnly);

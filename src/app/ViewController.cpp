@@ -6,6 +6,7 @@
 
 #include "services/contracts/RecordKind.h"
 #include "app/AppDelegate.h"
+#include "services/contracts/AppContext.h"
 #include "app/DeviceSources.h"
 #include "app/MainWindow.h"
 #include "app/RecentRecordings.h"
@@ -131,7 +132,7 @@ void ViewController::setRecodeType(int mask)
     applyControls();
     if (m_controls.resetAudioRouting && resetAudioConfig)
         resetAudioConfig();
-    GeneralSettings::defaults().setDisableSystemSleep(m_controls.holdSleepAssertion);
+    m_owner->context().settings.setDisableSystemSleep(m_controls.holdSleepAssertion);
     if (mask == 0 && m_allFinished) {
         auto done = std::move(m_allFinished);
         m_allFinished = nullptr;

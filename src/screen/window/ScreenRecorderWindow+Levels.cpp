@@ -52,7 +52,7 @@ void ScreenRecorderWindow::raiseAbove()
     if (recordControlWindow->isVisible())
         recordControlWindow->raise();
     if (isRecording())
-        if (QWidget *controls = OTStatusBar::statusBar().controlWindow(); controls && controls->isVisible())
+        if (QWidget *controls = m_context.statusItem().controlWindow(); controls && controls->isVisible())
             controls->raise();
     if (MenuAlertWindow::hasCurrent() && MenuAlertWindow::window()->isVisible())
         MenuAlertWindow::window()->raise();
