@@ -140,7 +140,7 @@ void ScreenRecorderWindow::durationControlAction()
 
 void ScreenRecorderWindow::settingAction()
 {
-    GeneralSettingWindow *settings = GeneralSettingWindow::window();
+    GeneralSettingWindow *settings = GeneralSettingWindow::window(m_context);
     setLevel(8, settings);
     settings->setLevel(24);
     settings->setDisapperHander(this, [this](GeneralSettingWindow *w) {

@@ -171,7 +171,7 @@ void ScreenRecorderWindow::close()
         timer->clearHanders(this);
         timer->setIsVisible(false);
     }
-    GeneralSettingWindow::window()->setDisapperHander(this, nullptr);
+    GeneralSettingWindow::window(m_context)->setDisapperHander(this, nullptr);
     for (auto token : m_observers)
         m_context.notifications.removeObserver(token);
     m_observers.clear();
