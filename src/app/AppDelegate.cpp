@@ -151,7 +151,7 @@ void AppDelegate::applicationDidFinishLaunching()
     });
     Dispatch::global([] { fetchSysConfigInfo(); });
     // The routing centre, created once; its shutdown hook restores the user's devices on every exit.
-    AutoAudioCenter &audio = m_context.audioRouting;
+    AutoAudioCenter &audio = m_context.audioRouting();
     viewController->resetAudioConfig = [&audio] { audio.resetAudioConfig(); };
     if (auto *app = qobject_cast<Application *>(QCoreApplication::instance()))
         app->setQuitRequestHandler([this] { requestQuit(); });

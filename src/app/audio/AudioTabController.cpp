@@ -52,7 +52,7 @@ void setOpacity(QWidget *w, double alpha)
 AudioTabController::AudioTabController(AudioTabView *view, const AppContext &context)
     : m_view(view), m_context(context), m_settings(context.settings)
 {
-    configAudioForType = [&routing = context.audioRouting](int type) { return routing.configAudioForType(type); };
+    configAudioForType = [&context](int type) { return context.audioRouting().configAudioForType(type); };
     installPlgins = [] { AutoAudioCenter::installPlgins(); };
     automaticDevice = [](int type) {
         SoundSourceState automatic;

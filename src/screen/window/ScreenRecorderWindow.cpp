@@ -77,7 +77,7 @@ ScreenRecorderWindow::ScreenRecorderWindow(const AppContext &context) : QWidget(
     if (stored >= 1 && stored <= 3 && m_sound.hasLoopback) {
         setAudioDevice(std::nullopt);
         setRecordType(stored);
-        m_context.audioRouting.configAudioForType(0);
+        m_context.audioRouting().configAudioForType(0);
     } else {
         setAudioDevice(defaultMicDevice());
         setRecordType(4);

@@ -16,14 +16,14 @@ namespace zv {
 AppContext::Handed AppContext::Handed::process()
 {
     return Handed{UserDefaults::standard(), NotificationCenter::defaultCenter(), Analytics::shared(),
-                  DeviceRegistry::shared(), AutoAudioCenter::defaultCenter()};
+                  DeviceRegistry::shared()};
 }
 
 AppContext::AppContext(const Handed &handed, const QString &baseFolder)
     : m_settings(std::make_unique<GeneralSettings>(handed.defaults, baseFolder)),
       m_effects(std::make_unique<SettingsEffects>(*m_settings)), m_windowMenu(std::make_unique<WindowMenu>()),
       defaults(handed.defaults), settings(*m_settings), notifications(handed.notifications), analytics(handed.analytics),
-      devices(handed.devices), audioRouting(handed.audioRouting), windowMenu(*m_windowMenu)
+      devices(handed.devices), windowMenu(*m_windowMenu)
 {
 }
 
@@ -43,6 +43,8 @@ AppContext &AppContext::program()
 }
 
 AudioSystem &AppContext::sound() const { return AudioSystem::shared(); }
+
+AutoAudioCenter &AppContext::audioRouting() const { return AutoAudioCenter::defaultCenter(); }
 
 OTStatusBar &AppContext::statusItem() const
 {

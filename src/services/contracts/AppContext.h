@@ -4,9 +4,9 @@
 //
 // The context owns the services of the windows' own floor: the settings model and the watcher that
 // carries its switches out (hot keys, display sleep), the Window menu and the status item. It refers to
-// the services of the floors below, which it is handed: those are reached by code that has no context
-// (the capture and sound layers, C callbacks of the sound server, the signal handlers that put the
-// user's sound devices back), so each keeps its own process-wide entry point.
+// the services of the floors below, which it is handed or asks for: those are reached by code that has
+// no context (the capture and sound layers, C callbacks of the sound server, the signal handlers that
+// put the user's sound devices back), so each keeps its own process-wide entry point.
 //
 // Tests build a context of their own on a store and base folder of theirs; windows made on a context
 // must be gone before it is. Main thread only.
@@ -35,7 +35,6 @@ public:
         NotificationCenter &notifications;
         Analytics &analytics;
         DeviceRegistry &devices;
-        AutoAudioCenter &audioRouting;
         static Handed process();
     };
 
@@ -59,6 +58,10 @@ public:
     // The sound server's devices and their changes: the sound layer's installed system, asked at each
     // call because a test may install one of its own at any time.
     AudioSystem &sound() const;
+    // The automatic sound sources and their routing: the sound layer's one centre (the exit paths and
+    // the signal handlers restore the user's devices through it), made by the first call, so that a
+    // context alone builds nothing on the sound server.
+    AutoAudioCenter &audioRouting() const;
 
 private:
     std::unique_ptr<GeneralSettings> m_settings;
@@ -72,7 +75,6 @@ public:
     NotificationCenter &notifications; // the program's notices
     Analytics &analytics;              // usage events
     DeviceRegistry &devices;           // the picture and sound capture devices
-    AutoAudioCenter &audioRouting;     // the automatic sound sources and their routing
     WindowMenu &windowMenu;            // the Window menu's list of open windows
 };
 

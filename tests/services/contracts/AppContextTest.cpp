@@ -23,7 +23,7 @@ std::unique_ptr<AppContext> contextOn(UserDefaults &store, const QString &base)
 {
     const AppContext::Handed process = AppContext::Handed::process();
     return std::make_unique<AppContext>(
-        AppContext::Handed{store, process.notifications, process.analytics, process.devices, process.audioRouting}, base);
+        AppContext::Handed{store, process.notifications, process.analytics, process.devices}, base);
 }
 
 } // namespace
