@@ -44,6 +44,9 @@ endfunction()
 # LAUNCHER runs the executable through a command (tests/support/in-netns: in a network namespace of its
 # own), for listing its cases and for each case. LABEL "desktop" marks the tests that scripts/test also
 # runs under a window manager with a tray, without and with a compositor.
+# A test without the "pulse" lock finds no sound server (its address points at nothing): the program's
+# devices that it would build there, or a stream it would open, would meet the test that holds the lock.
+set(ZV_NO_SOUND_SERVER "PULSE_SERVER=set:unix:/nonexistent/zorvane-no-server")
 function(zv_test name)
   cmake_parse_arguments(A "SERIAL;WHOLE" "QPA;TIMEOUT;LAUNCHER;LABEL" "SOURCES;DEPS;LOCK" ${ARGN})
   if(NOT A_QPA)
@@ -65,6 +68,9 @@ function(zv_test name)
   endif()
   if(A_LABEL)
     list(APPEND props LABELS ${A_LABEL})
+  endif()
+  if(NOT "pulse" IN_LIST A_LOCK)
+    list(APPEND props ENVIRONMENT_MODIFICATION "${ZV_NO_SOUND_SERVER}")
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ${props})

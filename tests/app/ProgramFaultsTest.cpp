@@ -246,9 +246,13 @@ TEST_P(ProgramFaults, NothingRecordedIsLostAndTheDevicesComeBack)
     ASSERT_EQ(program.process.state(), QProcess::NotRunning);
     if (row.fault == Fault::TermWithPlayerAndCard)
         EXPECT_TRUE(program.out.contains("card 1\n")) << "the card's choice is taken as Save";
+    if (row.fault == Fault::TermTwice)
+        EXPECT_TRUE(program.err.contains("ending now"))
+            << "the second signal came while the recording was still being saved, its streams open";
     if (row.fault != Fault::Killed) {
         EXPECT_EQ(devices(), before) << "the devices are put back before the process ends";
-        EXPECT_EQ(pactl({"list", "short", "modules"}).count("Veltrin"), 0) << "the program's own devices are gone";
+        const QString modules = pactl({"list", "short", "modules"});
+        EXPECT_EQ(modules.count("Veltrin"), 0) << "the program's own devices are gone:\n" << modules.toStdString();
     }
     if (row.savedAtOnce) {
         EXPECT_EQ(program.process.exitCode(), 0);
