@@ -3,6 +3,7 @@
 #include "app/update/DesktopNotifier.h"
 #include "app/Application.h"
 #include "app/DesktopShellPorts.h"
+#include "services/contracts/AppContext.h"
 #include "services/contracts/RecordKind.h"
 #include "services/status/OTStatusBar.h"
 #include "app/DeviceSources.h"
@@ -44,7 +45,7 @@ bool isProgramWindow(const QWidget *w)
 
 AppDelegate *AppDelegate::shared() { return g_shared.data(); }
 
-AppDelegate::AppDelegate()
+AppDelegate::AppDelegate(AppContext &context) : m_context(context)
 {
     g_shared = this;
     QuitSequence::Steps steps;
@@ -94,7 +95,7 @@ void AppDelegate::loadMainInterface()
 
 void AppDelegate::wireStatusItem()
 {
-    OTStatusBar &bar = OTStatusBar::statusBar();
+    OTStatusBar &bar = m_context.statusItem();
     bar.hander = viewController->statusHander();
     bar.windowHander = [this](bool show) {
         if (window)
@@ -135,20 +136,20 @@ void AppDelegate::applicationDidFinishLaunching()
     window->raise();
     window->activateWindow();
     // Settings that could not be read were replaced by the defaults: the user hears of it once, here.
-    if (const QString &problem = GeneralSettings::defaults().loadProblem(); !problem.isEmpty())
+    if (const QString &problem = m_context.settings.loadProblem(); !problem.isEmpty())
         viewController->ports().showMessage(problem);
     // The usage-analytics client writes its events to a local log, and only once the application's
     // secret is configured (empty by default: off). There is no crash-report upload.
-    if (!UserDefaults::standard().object(QStringLiteral("AnalyticsAppSecret")).toString().isEmpty())
-        Analytics::shared().start();
-    Dispatch::global([] {
-        Analytics::shared().event(QStringLiteral("Device_Info"), {{QStringLiteral("compatible"), GetCompatible()},
+    if (!m_context.defaults.object(QStringLiteral("AnalyticsAppSecret")).toString().isEmpty())
+        m_context.analytics.start();
+    Dispatch::global([analytics = &m_context.analytics] {
+        analytics->event(QStringLiteral("Device_Info"), {{QStringLiteral("compatible"), GetCompatible()},
                                                                   {QStringLiteral("model"), GetProductName()},
                                                                   {QStringLiteral("os"), GetSystemVersion()}});
     });
     Dispatch::global([] { fetchSysConfigInfo(); });
     // The routing centre, created once; its shutdown hook restores the user's devices on every exit.
-    AutoAudioCenter &audio = AutoAudioCenter::defaultCenter();
+    AutoAudioCenter &audio = m_context.audioRouting();
     viewController->setPorts(std::make_unique<DesktopShellPorts>(viewController, &audio));
     audio.systemSoundMissingHander = [] {
         static DesktopNotifier *notifier = new DesktopNotifier; // lives as long as the program
@@ -169,7 +170,7 @@ void AppDelegate::applicationDidFinishLaunching()
 
 void AppDelegate::recoverLeftRecordings()
 {
-    const RecoveredRecordings found = zv::recoverLeftRecordings(GeneralSettings::defaults().defaultAudioPath());
+    const RecoveredRecordings found = zv::recoverLeftRecordings(m_context.settings.defaultAudioPath());
     if (found.notice.isEmpty())
         return;
     viewController->updateOpenRecentMenuItemStatus();

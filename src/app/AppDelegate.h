@@ -14,6 +14,7 @@ class QMenuBar;
 
 namespace zv {
 
+class AppContext;
 class MainWindow;
 class QuitSequence;
 class ViewController;
@@ -21,8 +22,11 @@ class ViewController;
 class AppDelegate : public QObject {
     Q_OBJECT
 public:
+    // The delegate of the running program, reached by the single-instance callback (a later launch
+    // asking this one to show itself) and the main window; nullptr before one is made.
     static AppDelegate *shared();
-    AppDelegate();
+    // On the program's services (the context outlives it).
+    explicit AppDelegate(AppContext &context);
     ~AppDelegate() override;
 
     // The launch sequence.
@@ -67,6 +71,8 @@ public:
     QAction *openRecentMenuItem = nullptr;
     QMenu *windowMenu = nullptr;
 
+    AppContext &context() const { return m_context; }
+
     // Builds the main window, its controller and the main menu and sets the controller's views up (the
     // part of the launch that tests also run on their own).
     void loadMainInterface();
@@ -80,6 +86,7 @@ private:
     void wireStatusItem();
     // Recordings a killed run left: final names, the recent list, one notice.
     void recoverLeftRecordings();
+    AppContext &m_context;
     std::unique_ptr<QuitSequence> m_quit;
 };
 

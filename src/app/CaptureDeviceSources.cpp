@@ -6,14 +6,14 @@
 
 namespace zv {
 
-void installCaptureDeviceSources()
+void installCaptureDeviceSources(DeviceRegistry &registry)
 {
-    DeviceRegistry::shared().startWatching();
+    registry.startWatching();
     DeviceSources &sources = DeviceSources::shared();
-    sources.cameraCount = [] { return int(connectedPictureDevices(DeviceWindowKind::Camera).size()); };
-    sources.cableDevices = [] {
+    sources.cameraCount = [&registry] { return int(connectedPictureDevices(DeviceWindowKind::Camera, registry).size()); };
+    sources.cableDevices = [&registry] {
         QList<RecordDevice> out;
-        for (const CaptureDevice &d : connectedPictureDevices(DeviceWindowKind::Cable))
+        for (const CaptureDevice &d : connectedPictureDevices(DeviceWindowKind::Cable, registry))
             out << RecordDevice{RecordDevice::Type::Capture, d.uniqueID, d.localizedName};
         return out;
     };

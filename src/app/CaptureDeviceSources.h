@@ -4,6 +4,8 @@
 // later are seen. Called once when the program is put together.
 namespace zv {
 
-void installCaptureDeviceSources();
+class DeviceRegistry;
+
+void installCaptureDeviceSources(DeviceRegistry &registry);
 
 } // namespace zv

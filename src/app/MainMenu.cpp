@@ -92,9 +92,9 @@ QMenuBar *AppDelegate::buildMainMenu()
             window->setIsMiniaturized(true);
     }, QKeySequence(Qt::CTRL | Qt::Key_M));
     // The open windows follow: the main window first, then each window that lists itself.
-    WindowMenu::shared().attach(windowMenu);
+    m_context.windowMenu.attach(windowMenu);
     if (window)
-        WindowMenu::shared().addWindowsItem(window, localized("Veltrin Zorvane"), [w = QPointer<MainWindow>(window)] {
+        m_context.windowMenu.addWindowsItem(window, localized("Veltrin Zorvane"), [w = QPointer<MainWindow>(window)] {
             if (w)
                 w->windowHander(true);
         });

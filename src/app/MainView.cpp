@@ -37,7 +37,7 @@ QString buttonStyle()
 
 } // namespace
 
-MainView::MainView(QWidget *root) : QObject(root), m_root(root)
+MainView::MainView(QWidget *root, const AppContext &context) : QObject(root), m_root(root)
 {
     root->setFixedSize(kWidth, kHeight);
     menuView = new SRMenuView(root);
@@ -70,7 +70,7 @@ MainView::MainView(QWidget *root) : QObject(root), m_root(root)
     audioRecordTimeLbl = audioTabView->audioRecordTimeLbl;
     audioRecordBtn = audioTabView->audioRecordBtn;
     volumeBtn = audioTabView->volumeBtn;
-    audioTab = new AudioTabController(audioTabView, GeneralSettings::defaults());
+    audioTab = new AudioTabController(audioTabView, context);
     audioTab->setParent(this);
     audioCV->hide();
 }

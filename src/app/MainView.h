@@ -13,6 +13,7 @@ class QWidget;
 
 namespace zv {
 
+class AppContext;
 class AudioTabController;
 class BasePopView;
 class IOSDeviceChoice;
@@ -22,7 +23,7 @@ class MainView : public QObject {
     Q_OBJECT
 public:
     // Builds the views into `root` (the main controller's widget, which it sizes).
-    explicit MainView(QWidget *root);
+    MainView(QWidget *root, const AppContext &context);
 
     // The view set-up's steps that are the view's: card titles, the volume controls, the status mark,
     // the sound clock. Runs again harmlessly.

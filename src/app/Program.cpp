@@ -28,11 +28,12 @@ bool startProgram(Application &app)
     // Before the first window: every window, menu and dialog of the process takes this look.
     kit::applyKitTheme();
     // The services, once, for every window the factories make.
-    WindowFactories::registerBuiltWindows(AppContext::program());
+    AppContext &context = AppContext::program();
+    WindowFactories::registerBuiltWindows(context);
     // The software devices the test environment asks for, before the lists are first read.
     TestCaptureDevice::installFromEnvironment();
-    installCaptureDeviceSources();
-    auto delegate = std::make_unique<AppDelegate>();
+    installCaptureDeviceSources(context.devices);
+    auto delegate = std::make_unique<AppDelegate>(context);
     delegate->applicationDidFinishLaunching();
     app.adoptProgram(std::move(delegate));
     return true;

@@ -1,6 +1,7 @@
 #include "app/RecentRecordings.h"
 
 #include "engine/GeneralSettings.h"
+#include "services/contracts/AppContext.h"
 #include "platform/core/Strings.h"
 
 #include <QDir>
@@ -49,9 +50,11 @@ QStringList withoutEntry(QStringList list, const QString &path)
     return list;
 }
 
-QStringList recentList() { return GeneralSettings::defaults().lastEditFilePathArr(); }
+// The list is the program's: the recovery of left recordings, the sound tab and the Open Recent menu
+// all append to the one the running program keeps.
+QStringList recentList() { return AppContext::program().settings.lastEditFilePathArr(); }
 
-void setRecentList(const QStringList &list) { GeneralSettings::defaults().setLastEditFilePathArr(list); }
+void setRecentList(const QStringList &list) { AppContext::program().settings.setLastEditFilePathArr(list); }
 
 void appendRecent(const QString &path)
 {

@@ -1,5 +1,4 @@
-// The windows this build has. The screen-recording window, the player, and the camera and device windows
-// add their factories here as they join the program; until then their launchers are disabled.
+// The windows this build has, each made on the program's context (which outlives them).
 #include "app/WindowFactories.h"
 
 #include "devices/air/AirDeviceRecorderWindow.h"
@@ -20,25 +19,25 @@ WindowFactories &WindowFactories::shared()
 
 void WindowFactories::registerBuiltWindows(const AppContext &context)
 {
-    shared().generalSettingWindow = [context] { return GeneralSettingWindow::window(context); };
-    shared().screenRecorderWindow = [context] {
+    shared().generalSettingWindow = [&context] { return GeneralSettingWindow::window(context); };
+    shared().screenRecorderWindow = [&context] {
         return std::shared_ptr<Recorder>(ScreenRecorderWindow::window(context),
                                          [](Recorder *w) { static_cast<ScreenRecorderWindow *>(w)->deleteLater(); });
     };
-    shared().cameraRecorderWindow = [] {
-        return std::shared_ptr<Recorder>(CameraRecorderWindow::window(),
+    shared().cameraRecorderWindow = [&context] {
+        return std::shared_ptr<Recorder>(CameraRecorderWindow::window(context),
                                          [](Recorder *w) { static_cast<CameraRecorderWindow *>(w)->deleteLater(); });
     };
-    shared().deviceRecorderWindow = [] {
-        return std::shared_ptr<Recorder>(DeviceRecorderWindow::window(),
+    shared().deviceRecorderWindow = [&context] {
+        return std::shared_ptr<Recorder>(DeviceRecorderWindow::window(context),
                                          [](Recorder *w) { static_cast<DeviceRecorderWindow *>(w)->deleteLater(); });
     };
     // The mirrored-device window closes itself after its result; the shell's reference only lets it go.
-    shared().airDeviceRecorderWindow = [] {
-        return std::shared_ptr<Recorder>(AirDeviceRecorderWindow::window(),
+    shared().airDeviceRecorderWindow = [&context] {
+        return std::shared_ptr<Recorder>(AirDeviceRecorderWindow::window(context),
                                          [](Recorder *w) { static_cast<AirDeviceRecorderWindow *>(w)->deleteLater(); });
     };
-    shared().playWindowWithFile = [context](const QString &f) -> std::shared_ptr<Player> {
+    shared().playWindowWithFile = [&context](const QString &f) -> std::shared_ptr<Player> {
         return PlayWindow::windowWithFile(f, context);
     };
 }

@@ -6,6 +6,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/DesktopShellPorts.h"
+#include "services/contracts/AppContext.h"
 #include "app/DeviceSources.h"
 #include "app/MainWindow.h"
 #include "app/RecentMenu.h"
@@ -56,7 +57,7 @@ ViewController::ViewController(AppDelegate *owner, QMenuBar *mainMenu, QAction *
     : QWidget(parent), m_owner(owner), m_mainMenu(mainMenu), m_ports(std::make_unique<DesktopShellPorts>(this))
 {
     setObjectName(QStringLiteral("ViewController"));
-    m_view = new MainView(this);
+    m_view = new MainView(this, m_owner->context());
     m_launcher = new RecordingLauncher(*this, m_view->screenRecodBtn, m_view->iOSDeviceBtn, this);
     m_recent = new RecentMenu(*this, openRecentItem, this);
     m_sound = std::make_unique<AudioTabRecording>(m_view->audioTab);
@@ -184,7 +185,7 @@ void ViewController::setRecodeType(int mask)
     applyControls();
     if (m_controls.resetAudioRouting)
         m_ports->resetAudioConfig();
-    GeneralSettings::defaults().setDisableSystemSleep(m_controls.holdSleepAssertion);
+    m_owner->context().settings.setDisableSystemSleep(m_controls.holdSleepAssertion);
     if (mask == 0 && m_allFinished) {
         auto done = std::move(m_allFinished);
         m_allFinished = nullptr;

@@ -3,8 +3,8 @@
 // method here when the program is put together (RecordingWindows.cpp); a factory that is not registered
 // means that kind of window does not exist in this build, and its launchers stay disabled.
 //
-//   WindowFactories::shared().screenRecorderWindow = [] { return ScreenRecorderWindow::window(); };
-//   WindowFactories::shared().playWindowWithFile = [](const QString &f) { return PlayWindow::windowWithFile(f); };
+//   WindowFactories::shared().screenRecorderWindow = [&context] { return ScreenRecorderWindow::window(context); };
+//   WindowFactories::shared().playWindowWithFile = [&context](const QString &f) { return PlayWindow::windowWithFile(f, context); };
 //
 // Each call makes a new window, not shown yet. The returned pointers are the shell's references: a
 // recording window is released after its close(), a player after its completion ran. Windows that are
@@ -31,8 +31,8 @@ struct WindowFactories {
     std::function<QWidget *()> generalSettingWindow;
 
     static WindowFactories &shared();
-    // Fills shared() with every window this build has (RecordingWindows.cpp); the windows that take a
-    // context are made on this one.
+    // Fills shared() with every window this build has (RecordingWindows.cpp), each made on this context,
+    // which must outlive every window made.
     static void registerBuiltWindows(const AppContext &context);
 };
 

@@ -131,27 +131,29 @@ std::int64_t secondsOfDay(const QDateTime &localTime)
     return std::int64_t(hour(localTime)) * 3600 + minute(localTime) * 60 + second(localTime);
 }
 
-GeneralSettings &GeneralSettings::defaults()
-{
-    // Created once, on first use from any thread; never torn down, so its hot keys and inhibition end
-    // with the process.
-    static GeneralSettings *instance = new GeneralSettings(UserDefaults::standard(), baseFolderPath());
-    return *instance;
-}
-
 QString GeneralSettings::baseFolderPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::MoviesLocation) + QStringLiteral("/Zorvane");
 }
 
 GeneralSettings::GeneralSettings(UserDefaults &store, const QString &baseFolder)
-    : m_store(store), m_baseFolder(baseFolder), m_effects(std::make_unique<SettingsEffects>(*this))
+    : m_store(store), m_baseFolder(baseFolder)
 {
     loadSettings();
 }
 
-// The watcher goes first: it releases the hot keys and the display inhibition it holds.
-GeneralSettings::~GeneralSettings() = default;
+// A watcher still attached would keep a dangling model: it is told to let go first.
+GeneralSettings::~GeneralSettings()
+{
+    if (m_effects)
+        m_effects->modelGone();
+}
+
+const HotKeySlots &GeneralSettings::hotKeys(SettingsEffects::Shortcut which) const
+{
+    static const HotKeySlots none{};
+    return m_effects ? m_effects->hotKeys(which) : none;
+}
 
 void GeneralSettings::loadSettings()
 {
@@ -174,7 +176,7 @@ void GeneralSettings::loadSettings()
         loadDefaultSettings();
     }
     // The hot-key switch is off at this point, so this only empties the slots.
-    if (enabledRecordShortCut()) {
+    if (enabledRecordShortCut() && m_effects) {
         m_effects->shortcutChanged(SettingsEffects::Shortcut::Pause, pausingCuts());
         m_effects->shortcutChanged(SettingsEffects::Shortcut::Stop, stopCuts());
     }
@@ -220,14 +222,16 @@ void GeneralSettings::setEnabledRecordShortCut(bool on) { setStored(kGeneralSett
 QStringList GeneralSettings::pausingCuts() const { return m_settingsInfo.value(kGeneralSettingsRecordPauseCutsKey).toStringList(); }
 void GeneralSettings::setPausingCuts(const std::optional<QStringList> &cuts)
 {
-    m_effects->shortcutChanged(SettingsEffects::Shortcut::Pause, cuts.value_or(QStringList()));
+    if (m_effects)
+        m_effects->shortcutChanged(SettingsEffects::Shortcut::Pause, cuts.value_or(QStringList()));
     setStored(kGeneralSettingsRecordPauseCutsKey, cuts ? QVariant(*cuts) : QVariant());
 }
 
 QStringList GeneralSettings::stopCuts() const { return m_settingsInfo.value(kGeneralSettingsRecordStopCutsKey).toStringList(); }
 void GeneralSettings::setStopCuts(const std::optional<QStringList> &cuts)
 {
-    m_effects->shortcutChanged(SettingsEffects::Shortcut::Stop, cuts.value_or(QStringList()));
+    if (m_effects)
+        m_effects->shortcutChanged(SettingsEffects::Shortcut::Stop, cuts.value_or(QStringList()));
     setStored(kGeneralSettingsRecordStopCutsKey, cuts ? QVariant(*cuts) : QVariant());
 }
 
@@ -236,6 +240,8 @@ void GeneralSettings::resetShortCuts()
     m_settingsInfo.insert(kGeneralSettingsEnabledRecordShortCutKey, true);
     m_settingsInfo.insert(kGeneralSettingsRecordPauseCutsKey, defaultPauseCuts());
     m_settingsInfo.insert(kGeneralSettingsRecordStopCutsKey, defaultStopCuts());
+    if (!m_effects)
+        return;
     m_effects->shortcutChanged(SettingsEffects::Shortcut::Pause, pausingCuts());
     m_effects->shortcutChanged(SettingsEffects::Shortcut::Stop, stopCuts());
 }
@@ -243,7 +249,8 @@ void GeneralSettings::resetShortCuts()
 void GeneralSettings::setRegistShortCuts(bool on)
 {
     m_registShortCuts = on;
-    m_effects->registrationChanged();
+    if (m_effects)
+        m_effects->registrationChanged();
 }
 
 RecordAudioType GeneralSettings::recordAudioType() const
@@ -326,7 +333,8 @@ void GeneralSettings::setLastEditFilePathArr(const std::optional<QStringList> &p
 void GeneralSettings::setDisableSystemSleep(bool on)
 {
     m_disableSystemSleep = on;
-    m_effects->sleepChanged(on);
+    if (m_effects)
+        m_effects->sleepChanged(on);
 }
 
 } // namespace zv

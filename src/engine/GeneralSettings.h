@@ -5,13 +5,14 @@
 // user defaults under "kGeneralSettingsInfoKey" by every storing setter. Getters answer from memory at
 // once. Two switches are never stored: whether the global pause/stop hot keys are registered now
 // (registShortCuts) and whether the display is kept awake (disableSystemSleep). What they do outside the
-// program is the work of the model's watcher (SettingsEffects), which the model tells of every change.
+// program is the work of the model's watcher (SettingsEffects, made beside the model by its owner), which
+// the model tells of every change; a model without a watcher only remembers.
 //
 // Values read from the store are checked: an entry of the wrong type is replaced by that key's default
 // (or dropped when the key has none), and a store entry that is not a dictionary at all counts as no
 // settings, so the defaults are written again.
 //
-// The model is used from the main thread only; defaults() creates it once, safely from any thread.
+// The model is used from the main thread only. The program's one model is its context's (AppContext).
 #include "engine/SettingsEffects.h"
 
 #include <QDateTime>
@@ -56,15 +57,12 @@ enum RecordAudioType : std::uint64_t {
 
 class GeneralSettings {
 public:
-    // The one instance, on the standard user defaults and the base folder below.
-    static GeneralSettings &defaults();
     // The base folder of recordings: the user's videos folder + "/Zorvane".
     static QString baseFolderPath();
     // The id of the display-sleep inhibition held by the program, 0 while none is held.
     static std::uint32_t assertionID() { return SettingsEffects::assertionID(); }
 
-    // A model on a store and base folder of the caller's choice (tests); loads at once. Releases its hot
-    // keys and its display inhibition when destroyed.
+    // A model on a store and base folder; loads at once.
     GeneralSettings(UserDefaults &store, const QString &baseFolder);
     ~GeneralSettings();
     GeneralSettings(const GeneralSettings &) = delete;
@@ -102,9 +100,9 @@ public:
     // The hot-key switch: YES registers the stop and the pause hot keys, NO removes every hot key.
     bool registShortCuts() const { return m_registShortCuts; }
     void setRegistShortCuts(bool on);
-    // The hot keys registered for each shortcut (held by the watcher).
-    const HotKeySlots &pausingHotKeyRef() const { return m_effects->hotKeys(SettingsEffects::Shortcut::Pause); }
-    const HotKeySlots &stopHotKeyRef() const { return m_effects->hotKeys(SettingsEffects::Shortcut::Stop); }
+    // The hot keys registered for each shortcut (held by the watcher; all empty without one).
+    const HotKeySlots &pausingHotKeyRef() const { return hotKeys(SettingsEffects::Shortcut::Pause); }
+    const HotKeySlots &stopHotKeyRef() const { return hotKeys(SettingsEffects::Shortcut::Stop); }
 
     // Stored as its number.
     RecordAudioType recordAudioType() const;
@@ -137,6 +135,8 @@ public:
     void setDisableSystemSleep(bool on);
 
 private:
+    friend class SettingsEffects; // attaches itself while it lives
+    const HotKeySlots &hotKeys(SettingsEffects::Shortcut which) const;
     void setStored(const char *key, const QVariant &value); // invalid removes; then saveSettings
     QString usableFolder(const char *key, const QString &fallback) const;
 
@@ -146,7 +146,7 @@ private:
     QVariantMap m_settingsInfo;
     bool m_registShortCuts = false;
     bool m_disableSystemSleep = false;
-    std::unique_ptr<SettingsEffects> m_effects; // made with the model, gone before it
+    SettingsEffects *m_effects = nullptr; // the watcher, while one is attached
 };
 
 // Seconds since midnight of a local time: hour * 3600 + minute * 60 + second.

@@ -23,14 +23,37 @@ void clearSlots(HotKeySlots &hotKeys)
 
 } // namespace
 
-SettingsEffects::SettingsEffects(const GeneralSettings &settings) : m_settings(settings) {}
+SettingsEffects::SettingsEffects(GeneralSettings &settings) : m_settings(&settings)
+{
+    // One watcher a model: a second one would hold hot keys the first never hears of.
+    Q_ASSERT(!settings.m_effects);
+    settings.m_effects = this;
+    if (settings.registShortCuts())
+        registrationChanged();
+    if (settings.disableSystemSleep())
+        sleepChanged(true);
+}
 
 SettingsEffects::~SettingsEffects()
+{
+    if (m_settings)
+        m_settings->m_effects = nullptr;
+    releaseAll();
+}
+
+void SettingsEffects::modelGone()
+{
+    releaseAll();
+    m_settings = nullptr;
+}
+
+void SettingsEffects::releaseAll()
 {
     clearSlots(m_pausing);
     clearSlots(m_stop);
     if (m_keepAwake)
         stopPreventSystemSleep();
+    m_keepAwake = false;
 }
 
 std::uint32_t SettingsEffects::assertionID() { return g_assertion.value_or(0); }
@@ -42,8 +65,10 @@ void SettingsEffects::shortcutChanged(Shortcut which, const QStringList &cuts)
 
 void SettingsEffects::registrationChanged()
 {
-    registerHotKeyForShortInfo(m_settings.stopCuts(), m_stop);
-    registerHotKeyForShortInfo(m_settings.pausingCuts(), m_pausing);
+    if (!m_settings)
+        return;
+    registerHotKeyForShortInfo(m_settings->stopCuts(), m_stop);
+    registerHotKeyForShortInfo(m_settings->pausingCuts(), m_pausing);
 }
 
 void SettingsEffects::registerHotKeyForShortInfo(const QStringList &shortInfo, HotKeySlots &hotKeyRef)
@@ -60,7 +85,7 @@ void SettingsEffects::registerHotKeyForShortInfo(const QStringList &shortInfo, H
         }
     }
     clearSlots(hotKeyRef);
-    if (!m_settings.registShortCuts() || !haveKey)
+    if (!m_settings || !m_settings->registShortCuts() || !haveKey)
         return;
     const QList<std::uint16_t> codes = keyCodesFormKeyString(keyName);
     for (qsizetype i = 0; i < codes.size() && i < qsizetype(hotKeyRef.size()); ++i)

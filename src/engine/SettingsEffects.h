@@ -2,7 +2,8 @@
 // What two switches of the settings mean outside the program: the global pause and stop hot keys, and
 // the display kept awake. The settings model only remembers the switches and the shortcuts and tells
 // its watcher of every change; this watcher registers and releases the hot keys and holds and releases
-// the display inhibition. It lives as long as the model that it watches and releases everything it holds
+// the display inhibition. Its owner (the application context) makes it beside the model; it attaches
+// itself to the model, catches up with the switches the model has on, and releases everything it holds
 // when either goes. Main thread only.
 #include "engine/HotKey.h"
 
@@ -22,7 +23,7 @@ class SettingsEffects {
 public:
     enum class Shortcut { Pause, Stop };
 
-    explicit SettingsEffects(const GeneralSettings &settings);
+    explicit SettingsEffects(GeneralSettings &settings);
     ~SettingsEffects();
     SettingsEffects(const SettingsEffects &) = delete;
     SettingsEffects &operator=(const SettingsEffects &) = delete;
@@ -46,7 +47,12 @@ public:
     const HotKeySlots &hotKeys(Shortcut which) const { return which == Shortcut::Pause ? m_pausing : m_stop; }
 
 private:
-    const GeneralSettings &m_settings;
+    friend class GeneralSettings;
+    // The model is being destroyed: everything held is released and nothing more is asked of it.
+    void modelGone();
+    void releaseAll();
+
+    GeneralSettings *m_settings;
     HotKeySlots m_pausing{};
     HotKeySlots m_stop{};
     bool m_keepAwake = false;

@@ -74,11 +74,11 @@ void PlayWindow::showPromitComplention(std::function<void()> block)
     PromptAlertWindow *prompt = PromptAlertWindow::window();
     m_prompt = prompt;
     QPointer<PlayWindow> weakSelf(this);
-    prompt->setClickHandle([weakSelf, defaults = &m_context.defaults, block = std::move(block)](int code) {
+    prompt->setClickHandle([weakSelf, context = &m_context, defaults = &m_context.defaults, block = std::move(block)](int code) {
         switch (code) {
         case PromptAlertWindow::GoPreferences: {
             // Taken now, shown once the prompt and the player have gone.
-            QPointer<GeneralSettingWindow> settings = GeneralSettingWindow::window();
+            QPointer<GeneralSettingWindow> settings = GeneralSettingWindow::window(*context);
             Dispatch::after(0.5, [settings] {
                 if (!settings)
                     return;

@@ -178,7 +178,7 @@ protected:
 
 private:
     explicit PlayWindow(const AppContext &context);
-    AppContext m_context;
+    const AppContext &m_context;
     void awakeFromNib();
     void loadSettingView();
     void layoutViews();

@@ -2,6 +2,7 @@
 // theme: each is opened as the program opens it, photographed from the X server, and every text in it
 // is checked for its contrast against what is behind it (sampled from the picture) and for room in its
 // control (measured with the control's font). ZV_LOOK_SHOTS=<folder> keeps the pictures.
+#include "services/contracts/AppContext.h"
 #include "app/AppDelegate.h"
 #include "app/audio/AudioTabView.h"
 #include "app/MainWindow.h"
@@ -80,8 +81,8 @@ protected:
     {
         kit::applyKitTheme();
         WindowFactories::registerBuiltWindows(AppContext::program());
-        GeneralSettings::defaults().setRecordAudioType(RecordAudioTypeDevice); // no routing of the shared sound server
-        s_delegate = new AppDelegate;
+        AppContext::program().settings.setRecordAudioType(RecordAudioTypeDevice); // no routing of the shared sound server
+        s_delegate = new AppDelegate(AppContext::program());
         s_delegate->applicationDidFinishLaunching();
         s_dir = new QTemporaryDir;
         s_clip = s_dir->filePath(QStringLiteral("20240101120000000.mp4"));
@@ -144,7 +145,7 @@ TEST_F(Look, MainWindowItsTabsAndItsMenus)
 {
     MainWindow *window = s_delegate->window;
     ViewController *vc = s_delegate->viewController;
-    GeneralSettings::defaults().setLastEditFilePathArr(QStringList{s_clip});
+    AppContext::program().settings.setLastEditFilePathArr(QStringList{s_clip});
     vc->updateOpenRecentMenuItemStatus();
     check("main-video", window);
     vc->setSelectType(1, false);
@@ -165,11 +166,11 @@ TEST_F(Look, MainWindowItsTabsAndItsMenus)
             if (item->menu() && item->isEnabled() && !item->menu()->actions().isEmpty())
                 checkMenu(qPrintable(QStringLiteral("main-menu-%1-sub").arg(i)), item->menu(), at + QPoint(200, 0));
     }
-    checkMenu("status-menu", OTStatusBar::statusBar().menu(), QPoint(1500, 40));
+    checkMenu("status-menu", AppContext::program().statusItem().menu(), QPoint(1500, 40));
     // The recording controls beside the tray while a screen recording runs.
-    StatusControlWindow *controls = OTStatusBar::statusBar().controlWindow();
+    StatusControlWindow *controls = AppContext::program().statusItem().controlWindow();
     controls->move(1500, 40);
-    OTStatusBar::statusBar().updateRecordTime(3725, 1);
+    AppContext::program().statusItem().updateRecordTime(3725, 1);
     check("status-controls", controls);
     controls->hide();
 
@@ -289,7 +290,7 @@ TEST_F(Look, CameraWindowItsMenuAndItsNotice)
         TestCaptureDevice::Options options;
         options.openError = opens ? 0 : kCaptureDeviceDenied;
         auto device = TestCaptureDevice::install(options);
-        DeviceLists lists = DeviceLists::machine(DeviceWindowKind::Camera);
+        DeviceLists lists = DeviceLists::machine(DeviceWindowKind::Camera, DeviceRegistry::shared());
         const QString id = options.uniqueID;
         lists.allVideoDevices = [id] {
             std::vector<CaptureDevice> out;
@@ -302,7 +303,7 @@ TEST_F(Look, CameraWindowItsMenuAndItsNotice)
             return all.empty() ? std::nullopt : std::optional<CaptureDevice>(all.front());
         };
         const QString folder = s_dir->filePath(QStringLiteral("camera"));
-        CameraRecorderWindow *window = CameraRecorderWindow::window(lists, [folder] { return makeDeviceCaptureEngine(folder); });
+        CameraRecorderWindow *window = CameraRecorderWindow::window(AppContext::program(), lists, [folder] { return makeDeviceCaptureEngine(folder); });
         window->start();
         ASSERT_TRUE(test::waitUntil([&] { return window->isVisible(); }, 10));
         test::spin(1.0);
@@ -355,7 +356,7 @@ TEST_F(Look, AlertsAndBubbles)
 
     MenuAlertWindow *tip = MenuAlertWindow::window();
     UserDefaults::standard().remove(QStringLiteral("ShowMenuAlert"));
-    tip->showForMenu(OTStatusBar::statusBar().mainItemFrame());
+    tip->showForMenu(AppContext::program().statusItem().mainItemFrame());
     if (tip->isVisible())
         check("tray-tip", tip);
     tip->hidden();

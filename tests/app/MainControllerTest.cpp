@@ -1,6 +1,7 @@
 // The main controller with test recording windows and a test player: the mask applied to the window,
 // the status requests, the launchers and their refusals, a screen recording's whole road through a real
 // join, Open Recent, the close button and finishing everything before a quit.
+#include "services/contracts/AppContext.h"
 #include "services/contracts/RecordKind.h"
 #include "services/devices/ConnectedSenders.h"
 #include "services/status/OTStatusBar.h"
@@ -74,7 +75,7 @@ struct TestSoundRecording : SoundOnlyRecording {
 
 // The program's main window and controller with every window kind present as a test window.
 struct Shell {
-    AppDelegate delegate;
+    AppDelegate delegate{AppContext::program()};
     ViewController *vc = nullptr;
     TestPorts *ports = nullptr;
     std::vector<std::shared_ptr<TestRecorder>> made; // every window the launchers asked for, in order
@@ -142,11 +143,11 @@ TEST(MainController, TheMaskReachesTheWindowMenuAndSleepAssertion)
         EXPECT_FALSE(vc.nIOSRMenuItem()->isEnabled()); // no cabled device and no sender
         EXPECT_DOUBLE_EQ(MainView::cardAlpha(vc.view().screenRecodCV), mask & 1 ? 0.6 : 1.0);
         EXPECT_DOUBLE_EQ(MainView::cardAlpha(vc.view().iOSRecodCV), mask & 4 ? 0.6 : 1.0);
-        EXPECT_EQ(GeneralSettings::defaults().disableSystemSleep(), bool(mask & 5));
+        EXPECT_EQ(AppContext::program().settings.disableSystemSleep(), bool(mask & 5));
         EXPECT_EQ(shell.ports->resets - resetsBefore, mask == 0 ? 1 : 0);
     }
     vc.setRecodeType(0);
-    EXPECT_FALSE(GeneralSettings::defaults().disableSystemSleep());
+    EXPECT_FALSE(AppContext::program().settings.disableSystemSleep());
 }
 
 TEST(MainController, DevicesPluggedInAndOutReachTheCardsAndTheIOSLists)
@@ -210,7 +211,7 @@ TEST(MainController, TheReceiversReportsRefreshTheDeviceLists)
     const RecordDevice pad{RecordDevice::Type::Air, "sender-7", "Ana's iPad"};
     auto iOSEntries = [] {
         QStringList out;
-        for (QAction *entry : OTStatusBar::statusBar().irMenuItem->menu()->actions())
+        for (QAction *entry : AppContext::program().statusItem().irMenuItem->menu()->actions())
             out << entry->text();
         return out;
     };
@@ -286,7 +287,7 @@ TEST(MainController, MainMenuPauseAndStopFollowTheScreenRecording)
     Shell shell;
     ViewController &vc = *shell.vc;
     AppDelegate &d = shell.delegate;
-    OTStatusBar &bar = OTStatusBar::statusBar();
+    OTStatusBar &bar = AppContext::program().statusItem();
     EXPECT_FALSE(d.pauseMenuItem->isVisible());
 
     vc.statusHander()(kRecordKindScreen, kStatusActionStart, {});

@@ -10,6 +10,7 @@
 //     card       a "recording stopped" card over a window of its own (answers "card <action>")
 //     menu-quit  the main menu's Quit
 //     tray-quit  the status item's Quit
+#include "services/contracts/AppContext.h"
 #include "app/AppDelegate.h"
 #include "app/Application.h"
 #include "app/Program.h"
@@ -61,7 +62,7 @@ class AreaRecorder final : public zv::Recorder {
 public:
     void start() override
     {
-        m_engine.setDefaultSavePath(zv::GeneralSettings::defaults().defaultVideoPath());
+        m_engine.setDefaultSavePath(zv::AppContext::program().settings.defaultVideoPath());
         std::vector<zv::CaptureDevice> sound;
         if (auto device = zv::engineSoundDevice(zv::aggDevice()))
             sound.push_back(*device);
@@ -131,7 +132,7 @@ void menuQuit()
 
 void command(const QByteArray &line)
 {
-    auto &status = zv::OTStatusBar::statusBar();
+    auto &status = zv::AppContext::program().statusItem();
     if (line == "route")
         route(0, false);
     else if (line == "record")

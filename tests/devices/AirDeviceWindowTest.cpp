@@ -1,5 +1,6 @@
 // The mirrored-device window's widgets offscreen: what its look shows (the picture, the message while
 // nothing is connected, the processing card, the bar's buttons), its Window-menu entry, and its close.
+#include "services/contracts/AppContext.h"
 #include "devices/air/AirDeviceRecorderWindow.h"
 
 #include "devices/common/DeviceControlBar.h"
@@ -33,7 +34,7 @@ protected:
         AirDeviceWindowModel::Options options;
         options.videoFolder = dir.path();
         options.output = [](const AirSoundFormat &, AirSoundFill) { return nullptr; };
-        window = AirDeviceRecorderWindow::window([](const QString &) { return nullptr; }, std::move(options));
+        window = AirDeviceRecorderWindow::window(AppContext::program(), [](const QString &) { return nullptr; }, std::move(options));
         window->complention = [this](const QString &, const QString &, const MaybeError &) { ++results; };
     }
     void TearDown() override
@@ -92,7 +93,7 @@ TEST_F(AirDeviceWindowTest, RecordingTurnsTheBarsControlsAndClosingEndsEverythin
     ASSERT_TRUE(test::waitUntil([&] { return results == 1; }, 30));
     ASSERT_TRUE(test::waitUntil([&] { return window->model().isClosed(); }, 5));
     EXPECT_FALSE(window->isVisible());
-    EXPECT_FALSE(WindowMenu::shared().contains(window));
+    EXPECT_FALSE(AppContext::program().windowMenu.contains(window));
     window->finishWithComplention(nullptr);
     test::spin(0.2);
     EXPECT_EQ(results, 1);

@@ -1,6 +1,7 @@
 // The camera and cabled-device windows themselves, on the real engine with the software test devices:
 // the live picture, the permission notice of a camera that cannot be opened, a camera unplugged while
 // recording, and what closing leaves behind.
+#include "services/contracts/AppContext.h"
 #include "devices/camera/CameraRecorderWindow.h"
 #include "devices/camera/DeviceNotice.h"
 #include "devices/camera/DeviceRecorderWindow.h"
@@ -76,7 +77,7 @@ protected:
         device = TestCaptureDevice::install(o);
         const QString folder = dir.filePath("Video");
         auto engine = [folder] { return makeDeviceCaptureEngine(folder); };
-        DeviceLists lists = DeviceLists::machine(kind);
+        DeviceLists lists = DeviceLists::machine(kind, DeviceRegistry::shared());
         const QString id = o.uniqueID;
         auto own = [id]() {
             std::vector<CaptureDevice> out;
@@ -94,9 +95,9 @@ protected:
             lists.defaultAudioDevice = [sound] { return sound; };
         }
         if (kind == DeviceWindowKind::Camera)
-            window = CameraRecorderWindow::window(lists, engine);
+            window = CameraRecorderWindow::window(AppContext::program(), lists, engine);
         else
-            window = DeviceRecorderWindow::window(lists, engine);
+            window = DeviceRecorderWindow::window(AppContext::program(), lists, engine);
         window->complention = [this](const QString &v, const QString &, const MaybeError &e) {
             ++done.calls;
             done.video = v;
@@ -159,7 +160,7 @@ TEST_F(DeviceWindowTest, TheCameraPreviewShowsTheLivePicture)
     o.uniqueID = QStringLiteral("window-test-camera");
     open(DeviceWindowKind::Camera, o);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Record by Zorvane Test Camera"));
-    EXPECT_EQ(WindowMenu::shared().titleOf(window), window->windowTitle());
+    EXPECT_EQ(AppContext::program().windowMenu.titleOf(window), window->windowTitle());
     EXPECT_GE(previewColours(10).size(), 2u) << "the frames change colour";
     ASSERT_TRUE(test::waitUntil([&] { return window->settingCV->audioRecordBtn->isEnabled(); }, 5));
     EXPECT_FALSE(window->alertView->isVisible());
@@ -257,7 +258,7 @@ TEST_F(DeviceWindowTest, ClosingLeavesNothingBehind)
     EXPECT_FALSE(window->QWidget::close());
     EXPECT_EQ(done.calls, 1);
     window->close();
-    EXPECT_FALSE(WindowMenu::shared().contains(window));
+    EXPECT_FALSE(AppContext::program().windowMenu.contains(window));
     const QImage last = window->previewView->frame();
     const QString title = window->windowTitle();
     // Devices coming and going and pictures arriving reach nothing of it any more.

@@ -1,5 +1,6 @@
 #include "app/audio/AudioTabController.h"
 
+#include "services/contracts/AppContext.h"
 #include "services/timer/RecordTimerWindow.h"
 #include "app/FinalName.h"
 #include "app/RecentRecordings.h"
@@ -48,10 +49,10 @@ void setOpacity(QWidget *w, double alpha)
 
 } // namespace
 
-AudioTabController::AudioTabController(AudioTabView *view, GeneralSettings &settings)
-    : m_view(view), m_settings(settings)
+AudioTabController::AudioTabController(AudioTabView *view, const AppContext &context)
+    : m_view(view), m_context(context), m_settings(context.settings)
 {
-    configAudioForType = [](int type) { return AutoAudioCenter::defaultCenter().configAudioForType(type); };
+    configAudioForType = [&context](int type) { return context.audioRouting().configAudioForType(type); };
     installPlgins = [] { AutoAudioCenter::installPlgins(); };
     automaticDevice = [](RecordAudioType type) {
         SoundSourceState automatic;
@@ -76,13 +77,13 @@ AudioTabController::AudioTabController(AudioTabView *view, GeneralSettings &sett
     setIsPausing(false);
     setRecordDuration(-1);
     QPointer<AudioTabController> self(this);
-    m_deviceObserver = AudioSystem::shared().addObserver([self] {
+    m_deviceObserver = m_context.sound().addObserver([self] {
         if (self)
             self->devicesChanged();
     });
 }
 
-AudioTabController::~AudioTabController() { AudioSystem::shared().removeObserver(m_deviceObserver); }
+AudioTabController::~AudioTabController() { m_context.sound().removeObserver(m_deviceObserver); }
 
 void AudioTabController::devicesChanged()
 {
@@ -397,7 +398,7 @@ void AudioTabController::setAudioDevice(const std::optional<AudioCaptureDevice> 
 
 void AudioTabController::updateAudioDevicesMenu()
 {
-    m_source.plugKey = UserDefaults::standard().boolForKey(QStringLiteral("kEnableAudioPlugKey"));
+    m_source.plugKey = m_context.defaults.boolForKey(QStringLiteral("kEnableAudioPlugKey"));
     m_source.hasLoopback = automaticDevice(RecordAudioTypeSystem).has_value();
     if (!m_settingMenu)
         return;

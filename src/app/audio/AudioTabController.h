@@ -23,6 +23,7 @@
 
 namespace zv {
 
+class AppContext;
 class AudioTabView;
 class GeneralSettings;
 class PopMenu;
@@ -31,7 +32,8 @@ class VQAudioRecorder;
 
 class AudioTabController : public QObject {
 public:
-    AudioTabController(AudioTabView *view, GeneralSettings &settings);
+    // On the program's settings, sound routing and sound devices (the context outlives the tab).
+    AudioTabController(AudioTabView *view, const AppContext &context);
     ~AudioTabController() override;
 
     // --- ports, set by whoever embeds the tab ---
@@ -98,6 +100,7 @@ private:
     void applyCaptureVolume();
 
     AudioTabView *m_view;
+    const AppContext &m_context;
     GeneralSettings &m_settings;
     std::unique_ptr<VQAudioRecorder> m_recorder;
     std::unique_ptr<RecordTimer> m_clock;

@@ -1,14 +1,11 @@
 #include "devices/air/AirDeviceRecorderWindow.h"
 
 #include "AirPlay/JZAirplayManager.h"
+#include "engine/GeneralSettings.h"
 #include "devices/camera/DeviceWindowRules.h"
 #include "devices/common/DeviceControlBar.h"
 #include "devices/common/FrameView.h"
-#include "engine/GeneralSettings.h"
-#include "platform/core/Analytics.h"
 #include "platform/core/Strings.h"
-#include "services/status/OTStatusBar.h"
-#include "services/windows/WindowMenu.h"
 #include "ui/controls/GraphView.h"
 #include "ui/controls/ProgressView.h"
 
@@ -48,7 +45,7 @@ QImage pictureOf(const PixelBuffer &buffer)
 
 } // namespace
 
-AirDeviceRecorderWindow *AirDeviceRecorderWindow::window()
+AirDeviceRecorderWindow *AirDeviceRecorderWindow::window(const AppContext &context)
 {
     SenderLookup lookup = [](const QString &identity) -> std::shared_ptr<AirDevice> {
         for (const auto &device : JZAirplayManager::manager().connectClients())
@@ -57,27 +54,22 @@ AirDeviceRecorderWindow *AirDeviceRecorderWindow::window()
         return nullptr;
     };
     AirDeviceWindowModel::Options options;
-    options.videoFolder = GeneralSettings::defaults().defaultVideoPath();
-    return window(std::move(lookup), std::move(options));
+    options.videoFolder = context.settings.defaultVideoPath();
+    return window(context, std::move(lookup), std::move(options));
 }
 
-AirDeviceRecorderWindow *AirDeviceRecorderWindow::window(SenderLookup lookup, AirDeviceWindowModel::Options options)
+AirDeviceRecorderWindow *AirDeviceRecorderWindow::window(const AppContext &context, SenderLookup lookup,
+                                                         AirDeviceWindowModel::Options options)
 {
-    return new AirDeviceRecorderWindow(std::move(lookup), std::move(options));
+    return new AirDeviceRecorderWindow(context, std::move(lookup), std::move(options));
 }
 
-AirDeviceRecorderWindow::AirDeviceRecorderWindow(SenderLookup lookup, AirDeviceWindowModel::Options options)
-    : QWidget(nullptr), m_lookup(std::move(lookup))
+// Black at 0.7 behind everything.
+AirDeviceRecorderWindow::AirDeviceRecorderWindow(const AppContext &context, SenderLookup lookup,
+                                                 AirDeviceWindowModel::Options options)
+    : DeviceWindowBase(context, QStringLiteral("AirDeviceRecorderWindow"), QStringLiteral("rgba(0,0,0,178)"), kMinimum),
+      m_lookup(std::move(lookup))
 {
-    setObjectName(QStringLiteral("AirDeviceRecorderWindow"));
-    // The window's own buttons, so that closing and miniaturizing can go while a recording runs. It keeps
-    // the normal window level.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
-    setAttribute(Qt::WA_StyledBackground);
-    // Black at 0.7 behind everything.
-    setStyleSheet(QStringLiteral("#AirDeviceRecorderWindow { background: rgba(0,0,0,178); }"));
-    setMinimumSize(kMinimum);
     resize(400, 700);
     buildViews();
     AirDeviceWindowView &view = *this;
@@ -92,11 +84,7 @@ AirDeviceRecorderWindow::AirDeviceRecorderWindow(SenderLookup lookup, AirDeviceW
         return resizeAnswer(DeviceWindowKind::Cable, now, false, m_model->videoSize(),
                             primary() ? primary()->geometry().size() : QSize());
     });
-    QPointer<AirDeviceRecorderWindow> self = this;
-    m_pointer.start([self](QPoint global) {
-        if (self)
-            self->trackPointer(global);
-    });
+    watchPointer();
 }
 
 AirDeviceRecorderWindow::~AirDeviceRecorderWindow() { close(); }
@@ -131,22 +119,9 @@ void AirDeviceRecorderWindow::buildViews()
     processAlertContentView->resize(kProcessCard);
     processAlertContentView->hide();
 
-    m_chrome = std::make_unique<DeviceWindowChrome>(this);
-    titleBarView = m_chrome->titleBarView;
-    titleLbl = m_chrome->titleLbl;
     // The device windows' bar without the pause button and the sound level, which this window has not.
-    settingCV = m_chrome->settingCV;
+    buildChrome();
     settingCV->audioGraphView->hide();
-    connect(settingCV->audioRecordBtn, &QPushButton::clicked, this, [this] { recordAction(); });
-    connect(settingCV->volumeBtn, &QPushButton::clicked, this, [this] { audioVolumeAction(); });
-    connect(settingCV->settingBtn, &QPushButton::clicked, this, [this] { settingAction(); });
-    settingCV->volumePV->setValueHander([this](float value, ProgressViewState) { m_model->sliderMoved(value); });
-
-    m_chrome->setMenuHandlers([this](std::int64_t group, std::size_t row) { m_model->menuPicked(group, row); },
-                              [this] {
-                                  if (m_model)
-                                      m_model->menuHidden();
-                              });
     layoutViews();
 }
 
@@ -182,32 +157,8 @@ void AirDeviceRecorderWindow::startWithAirDevice(const std::shared_ptr<AirDevice
         m_model->startWithDevice(device);
 }
 
-void AirDeviceRecorderWindow::close()
-{
-    if (m_closed)
-        return;
-    m_closed = true;
-    WindowMenu::shared().removeWindowsItem(this);
-    m_pointer.stop();
-    m_model->close();
-    m_chrome->close();
-    QWidget::close();
-}
-
-void AirDeviceRecorderWindow::closeEvent(QCloseEvent *event)
-{
-    if (m_closed) {
-        QWidget::closeEvent(event);
-        return;
-    }
-    // The close button of a shown window ends the window's work, which then closes it.
-    if (!m_model->shouldClose(isVisible())) {
-        event->ignore();
-        return;
-    }
-    WindowMenu::shared().removeWindowsItem(this);
-    QWidget::closeEvent(event);
-}
+// The close button of a shown window ends the window's work, which then closes it.
+void AirDeviceRecorderWindow::closeEvent(QCloseEvent *event) { closeWith(event, true); }
 
 void AirDeviceRecorderWindow::resizeEvent(QResizeEvent *event)
 {
@@ -264,14 +215,7 @@ void AirDeviceRecorderWindow::lookChanged()
 void AirDeviceRecorderWindow::present()
 {
     // Shown once the start has run, where the first fit put it.
-    QPointer<AirDeviceRecorderWindow> self = this;
-    Dispatch::main(this, [self] {
-        if (!self || self->m_closed || self->m_model->isClosed())
-            return;
-        self->show();
-        self->raise();
-        self->activateWindow();
-    });
+    presentLater([](const AirDeviceWindowModel &model) { return model.isClosed(); });
 }
 
 void AirDeviceRecorderWindow::drawFrame(const std::shared_ptr<BufferObject> &frame)
@@ -301,22 +245,8 @@ void AirDeviceRecorderWindow::fitToPicture(QSize picture)
             show();
     });
     if (wasVisible && !m_windowsMenuTitle.isEmpty())
-        WindowMenu::shared().addWindowsItem(this, m_windowsMenuTitle);
+        m_context.windowMenu.addWindowsItem(this, m_windowsMenuTitle);
 }
-
-void AirDeviceRecorderWindow::setWindowsMenuTitle(const QString &title)
-{
-    m_windowsMenuTitle = title;
-    if (!m_closed)
-        WindowMenu::shared().addWindowsItem(this, title);
-}
-
-void AirDeviceRecorderWindow::showFailure(const QString &title, const QString &videoPath, std::function<void(int)> choice)
-{
-    m_chrome->showFailure(title, videoPath, std::move(choice));
-}
-
-void AirDeviceRecorderWindow::dismissFailure() { m_chrome->dismissFailure(); }
 
 void AirDeviceRecorderWindow::showMessage(const QString &text)
 {
@@ -325,16 +255,6 @@ void AirDeviceRecorderWindow::showMessage(const QString &text)
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();
-}
-
-void AirDeviceRecorderWindow::updateRecordTime(std::uint64_t seconds, int kind)
-{
-    OTStatusBar::statusBar().updateRecordTime(seconds, kind);
-}
-
-void AirDeviceRecorderWindow::postUsageEvent(const QString &event, const QVariantMap &properties)
-{
-    Dispatch::global([event, properties] { Analytics::shared().event(event, properties); });
 }
 
 } // namespace zv

@@ -6,8 +6,10 @@
 // slider, the quality menu), which show while the pointer is over the window.
 //
 // The state and every step are AirDeviceWindowModel's; this class is the widget side: it builds the
-// views, draws the model's look, forwards the controls and the pointer to the model, and does what the
-// model asks of a window (showing it, fitting it to the picture, the Window menu, the failure overlay).
+// views, draws the model's look, forwards the pointer to the model, and does what the model asks of a
+// window (showing it, fitting it to the picture). The wiring it shares with the camera and cable windows
+// (the chrome and its controls, the Window menu, the failure overlay, the status item, the close
+// sequence) is DeviceWindowBase's.
 //
 // The owner makes it with window(), sets complention and calls startWithDevice() with the chosen sender
 // (or start() for none); it stops it with finishWithComplention(nullptr). Unlike the other recording
@@ -15,11 +17,7 @@
 // close() clears the sender's handlers (the receiver gets its own back), stops the sound and removes
 // everything the window installed; nothing of a closed window runs afterwards. Main thread only.
 #include "devices/air/AirDeviceWindowModel.h"
-#include "devices/common/DeviceWindowChrome.h"
-#include "devices/common/PointerWatch.h"
-#include "services/contracts/Recorder.h"
-
-#include <QWidget>
+#include "devices/common/DeviceWindowBase.h"
 
 #include <functional>
 #include <memory>
@@ -30,9 +28,7 @@ class QProgressBar;
 namespace zv {
 
 class AirDevice;
-class DeviceControlBar;
 class FrameView;
-class PopMenu;
 
 // The Touch Bar item of the window: no such hardware here, so only its model, read from the look.
 struct AirTouchBar {
@@ -46,16 +42,17 @@ struct AirTouchBar {
     }
 };
 
-class AirDeviceRecorderWindow final : public QWidget, public Recorder, private AirDeviceWindowView {
+class AirDeviceRecorderWindow final : public DeviceWindowBase<AirDeviceWindowModel, AirDeviceWindowView> {
     Q_OBJECT
 public:
     // Finds an open sender of the receiver by its connection's identity (null when it has gone).
     using SenderLookup = std::function<std::shared_ptr<AirDevice>(const QString &identity)>;
 
     // On the program's receiver, recording into the settings' video folder. A new window per call.
-    static AirDeviceRecorderWindow *window();
+    static AirDeviceRecorderWindow *window(const AppContext &context);
     // On a lookup and parts of the caller's (tests).
-    static AirDeviceRecorderWindow *window(SenderLookup lookup, AirDeviceWindowModel::Options options);
+    static AirDeviceRecorderWindow *window(const AppContext &context, SenderLookup lookup,
+                                           AirDeviceWindowModel::Options options);
     ~AirDeviceRecorderWindow() override;
 
     // Recorder. The window has no pause: those three do nothing.
@@ -65,19 +62,10 @@ public:
     void pauseRecording() override {}
     void resumeRecording() override {}
     void pauseAction() override {}
-    void finishWithComplention(RecordComplention block) override { m_model->finishWithComplention(std::move(block)); }
     float fps() const override { return AirDeviceWindowModel::fps(); }
-    bool isRecording() const override { return m_model->isRecording(); }
-    void setIsVisible(bool visible) override { setVisible(visible); }
-    void close() override;
 
-    void recordAction() { m_model->recordAction(); }
-    void settingAction() { m_model->settingAction(); }
-    void audioVolumeAction() { m_model->audioVolumeAction(); }
-    void exit() { m_model->exit(); }
-    void trackPointer(QPoint globalPos);
+    void trackPointer(QPoint globalPos) override;
 
-    AirDeviceWindowModel &model() const { return *m_model; }
     AirTouchBar touchBar() const { return AirTouchBar::forLook(m_model->look()); }
 
     // Outlets.
@@ -87,11 +75,6 @@ public:
     QWidget *processAlertContentView = nullptr;
     QLabel *processVideoAlert = nullptr;
     QProgressBar *indicator = nullptr;
-    QWidget *titleBarView = nullptr;
-    QLabel *titleLbl = nullptr;
-    DeviceControlBar *settingCV = nullptr;
-    PopMenu *settingMenu() const { return m_chrome->settingMenu(); }
-    ErrorAlertView *failureView() const { return m_chrome->failureView(); }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -99,7 +82,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    AirDeviceRecorderWindow(SenderLookup lookup, AirDeviceWindowModel::Options options);
+    AirDeviceRecorderWindow(const AppContext &context, SenderLookup lookup, AirDeviceWindowModel::Options options);
     void buildViews();
     void layoutViews();
 
@@ -109,22 +92,11 @@ private:
     void drawFrame(const std::shared_ptr<BufferObject> &frame) override;
     bool isMiniaturized() const override { return isMinimized(); }
     void fitToPicture(QSize picture) override;
-    void setWindowsMenuTitle(const QString &title) override;
-    void showFailure(const QString &title, const QString &videoPath, std::function<void(int)> choice) override;
-    void dismissFailure() override;
     void showMessage(const QString &text) override;
-    void updateRecordTime(std::uint64_t seconds, int kind) override;
-    void postUsageEvent(const QString &event, const QVariantMap &properties) override;
     void hideWindow() override { hide(); }
     void closeWindow() override { close(); }
 
     SenderLookup m_lookup;
-    std::unique_ptr<AirDeviceWindowModel> m_model;
-    std::unique_ptr<DeviceWindowChrome> m_chrome;
-    PointerWatch m_pointer;
-    QString m_windowsMenuTitle;
-    bool m_isFullScreen = false;
-    bool m_closed = false;
 };
 
 } // namespace zv

@@ -20,6 +20,7 @@
 #include "devices/air/AirRecordingParts.h"
 #include "devices/air/AirSoundPlayback.h"
 #include "devices/air/AirSoundSegments.h"
+#include "devices/common/DeviceWindowCommonView.h"
 #include "platform/core/Dispatch.h"
 #include "services/contracts/Recorder.h"
 #include "ui/menus/PopMenu+Data.h"
@@ -32,28 +33,16 @@
 
 namespace zv {
 
-// The window side of the model.
-class AirDeviceWindowView {
+// The window side of the model. fitToPicture fits the window to a picture of that size: at most the
+// visible area of its screen (the screen in full-screen mode), placed centred at the top, shown again
+// when it was shown, and re-entered in the Window menu.
+class AirDeviceWindowView : public DeviceWindowCommonView {
 public:
-    virtual ~AirDeviceWindowView() = default;
-    virtual void lookChanged() = 0;
-    // Shows the window and makes it the main window.
-    virtual void present() = 0;
     // The preview draws this frame now.
     virtual void drawFrame(const std::shared_ptr<BufferObject> &frame) = 0;
     virtual bool isMiniaturized() const = 0;
-    // Fits the window to a picture of that size: at most the visible area of its screen (the screen in
-    // full-screen mode), placed centred at the top, shown again when it was shown, and re-entered in the
-    // Window menu.
-    virtual void fitToPicture(QSize picture) = 0;
-    virtual void setWindowsMenuTitle(const QString &title) = 0;
-    // The failure overlay over the window; choice gets an ErrorAlertAction once.
-    virtual void showFailure(const QString &title, const QString &videoPath, std::function<void(int action)> choice) = 0;
-    virtual void dismissFailure() = 0;
     // Tells the user something went wrong (not modal).
     virtual void showMessage(const QString &text) = 0;
-    virtual void updateRecordTime(std::uint64_t seconds, int kind) = 0;
-    virtual void postUsageEvent(const QString &event, const QVariantMap &properties) = 0;
     // Hides the window; the model closes it 0.1 s later.
     virtual void hideWindow() = 0;
     virtual void closeWindow() = 0;

@@ -9,13 +9,13 @@ class CameraRecorderWindow final : public DeviceWindow {
     Q_OBJECT
 public:
     // On the machine's cameras and sound inputs, recording into the settings' video folder.
-    static CameraRecorderWindow *window();
+    static CameraRecorderWindow *window(const AppContext &context);
     // On given lists and engine (tests).
-    static CameraRecorderWindow *window(DeviceLists lists, DeviceWindowModel::EngineMaker makeEngine);
+    static CameraRecorderWindow *window(const AppContext &context, DeviceLists lists, DeviceWindowModel::EngineMaker makeEngine);
 
 private:
-    CameraRecorderWindow(DeviceLists lists, DeviceWindowModel::EngineMaker makeEngine)
-        : DeviceWindow(DeviceWindowKind::Camera, std::move(lists), std::move(makeEngine)) {}
+    CameraRecorderWindow(const AppContext &context, DeviceLists lists, DeviceWindowModel::EngineMaker makeEngine)
+        : DeviceWindow(context, DeviceWindowKind::Camera, std::move(lists), std::move(makeEngine)) {}
 };
 
 } // namespace zv

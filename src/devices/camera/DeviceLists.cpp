@@ -23,10 +23,10 @@ std::optional<CaptureDevice> first(const std::vector<CaptureDevice> &list)
 
 } // namespace
 
-std::vector<CaptureDevice> connectedPictureDevices(DeviceWindowKind kind)
+std::vector<CaptureDevice> connectedPictureDevices(DeviceWindowKind kind, DeviceRegistry &registry)
 {
     std::vector<CaptureDevice> out;
-    for (const CaptureDevice &d : DeviceRegistry::shared().videoDevices()) {
+    for (const CaptureDevice &d : registry.videoDevices()) {
         const bool wanted = kind == DeviceWindowKind::Cable ? d.muxed : d.hasVideo && !d.muxed;
         if (wanted && d.connected)
             out.push_back(d);
@@ -34,11 +34,11 @@ std::vector<CaptureDevice> connectedPictureDevices(DeviceWindowKind kind)
     return out;
 }
 
-DeviceLists DeviceLists::machine(DeviceWindowKind kind)
+DeviceLists DeviceLists::machine(DeviceWindowKind kind, DeviceRegistry &registry)
 {
     DeviceLists lists;
-    lists.allVideoDevices = [kind] { return connectedPictureDevices(kind); };
-    lists.defaultVideoDevice = [kind] { return first(connectedPictureDevices(kind)); };
+    lists.allVideoDevices = [kind, &registry] { return connectedPictureDevices(kind, registry); };
+    lists.defaultVideoDevice = [kind, &registry] { return first(connectedPictureDevices(kind, registry)); };
     if (kind == DeviceWindowKind::Camera) {
         lists.allAudioDevices = [] { return soundInputs(); };
         lists.defaultAudioDevice = []() -> std::optional<CaptureDevice> {
@@ -48,13 +48,13 @@ DeviceLists DeviceLists::machine(DeviceWindowKind kind)
             return DeviceRegistry::soundDevice(mic->uniqueID, mic->localizedName);
         };
     } else {
-        lists.allAudioDevices = [] {
+        lists.allAudioDevices = [&registry] {
             std::vector<CaptureDevice> all = soundInputs();
-            for (const CaptureDevice &d : connectedPictureDevices(DeviceWindowKind::Cable))
+            for (const CaptureDevice &d : connectedPictureDevices(DeviceWindowKind::Cable, registry))
                 all.push_back(d);
             return all;
         };
-        lists.defaultAudioDevice = [] { return first(connectedPictureDevices(DeviceWindowKind::Cable)); };
+        lists.defaultAudioDevice = [&registry] { return first(connectedPictureDevices(DeviceWindowKind::Cable, registry)); };
     }
     return lists;
 }

@@ -15,6 +15,8 @@
 
 namespace zv {
 
+class DeviceRegistry;
+
 struct DeviceLists {
     std::function<std::vector<CaptureDevice>()> allVideoDevices;
     std::function<std::vector<CaptureDevice>()> allAudioDevices;
@@ -23,10 +25,10 @@ struct DeviceLists {
 
     // The machine's lists for a kind of window: the device registry's cameras and muxed devices and the
     // sound server's inputs.
-    static DeviceLists machine(DeviceWindowKind kind);
+    static DeviceLists machine(DeviceWindowKind kind, DeviceRegistry &registry);
 };
 
 // The machine's connected picture devices of a kind (cameras, or muxed devices), in the registry's order.
-std::vector<CaptureDevice> connectedPictureDevices(DeviceWindowKind kind);
+std::vector<CaptureDevice> connectedPictureDevices(DeviceWindowKind kind, DeviceRegistry &registry);
 
 } // namespace zv

@@ -9,16 +9,16 @@ namespace zv {
 class DeviceRecorderWindow final : public DeviceWindow {
     Q_OBJECT
 public:
-    static DeviceRecorderWindow *window();
-    static DeviceRecorderWindow *window(DeviceLists lists, DeviceWindowModel::EngineMaker makeEngine);
+    static DeviceRecorderWindow *window(const AppContext &context);
+    static DeviceRecorderWindow *window(const AppContext &context, DeviceLists lists, DeviceWindowModel::EngineMaker makeEngine);
 
     // The quality choice is offered on every machine this runs on (the model test of older machines
     // never says no here); the rule itself is useHignQualityFor.
     static bool useHignQuality() { return ScreenRecorder::useHignQuality(); }
 
 private:
-    DeviceRecorderWindow(DeviceLists lists, DeviceWindowModel::EngineMaker makeEngine)
-        : DeviceWindow(DeviceWindowKind::Cable, std::move(lists), std::move(makeEngine)) {}
+    DeviceRecorderWindow(const AppContext &context, DeviceLists lists, DeviceWindowModel::EngineMaker makeEngine)
+        : DeviceWindow(context, DeviceWindowKind::Cable, std::move(lists), std::move(makeEngine)) {}
 };
 
 } // namespace zv

@@ -4,12 +4,8 @@
 #include "devices/common/DeviceControlBar.h"
 #include "devices/common/FrameView.h"
 #include "platform/capture/DeviceRegistry.h"
-#include "platform/core/Analytics.h"
-#include "platform/core/Dispatch.h"
-#include "platform/core/Strings.h"
 #include "platform/sound/AudioSystem.h"
-#include "services/status/OTStatusBar.h"
-#include "services/windows/WindowMenu.h"
+#include "platform/core/Strings.h"
 #include "ui/base/KitImages.h"
 #include "ui/controls/GraphView.h"
 #include "ui/controls/ProgressView.h"
@@ -37,18 +33,13 @@ QRect primaryVisible()
 
 } // namespace
 
-DeviceWindow::DeviceWindow(DeviceWindowKind kind, DeviceLists lists, DeviceWindowModel::EngineMaker makeEngine)
-    : QWidget(nullptr), m_kind(kind)
+DeviceWindow::DeviceWindow(const AppContext &context, DeviceWindowKind kind, DeviceLists lists,
+                           DeviceWindowModel::EngineMaker makeEngine)
+    : DeviceWindowBase(context,
+                       kind == DeviceWindowKind::Camera ? QStringLiteral("CameraRecorderWindow") : QStringLiteral("DeviceRecorderWindow"),
+                       QStringLiteral("#000000"), kBaseMinimum),
+      m_kind(kind)
 {
-    setObjectName(kind == DeviceWindowKind::Camera ? QStringLiteral("CameraRecorderWindow")
-                                                    : QStringLiteral("DeviceRecorderWindow"));
-    // The window's own buttons, so that the close button can go while a recording runs. It keeps the
-    // normal window level.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#%1 { background: #000000; }").arg(objectName()));
-    setMinimumSize(kBaseMinimum);
     resize(kind == DeviceWindowKind::Camera ? QSize(800, 450) : QSize(400, 700));
     buildViews();
     DeviceWindowView &view = *this;
@@ -65,11 +56,7 @@ DeviceWindow::DeviceWindow(DeviceWindowKind kind, DeviceLists lists, DeviceWindo
         return resizeAnswer(m_kind, now, m_model->look().noticeShown, m_model->pictureSize(),
                             primary ? primary->geometry().size() : QSize());
     });
-    QPointer<DeviceWindow> self = this;
-    m_pointer.start([self](QPoint global) {
-        if (self)
-            self->trackPointer(global);
-    });
+    watchPointer();
 }
 
 DeviceWindow::~DeviceWindow()
@@ -85,21 +72,9 @@ void DeviceWindow::buildViews()
     alertView->hide();
     connect(alertView->settingBtn, &QPushButton::clicked, this, [this] { systemPrefanceAction(); });
 
-    m_chrome = std::make_unique<DeviceWindowChrome>(this);
-    titleBarView = m_chrome->titleBarView;
-    titleLbl = m_chrome->titleLbl;
-    settingCV = m_chrome->settingCV;
-    connect(settingCV->audioRecordBtn, &QPushButton::clicked, this, [this] { recordAction(); });
+    buildChrome();
+    // Only these windows pause.
     connect(settingCV->audioRecordPauseBtn, &QPushButton::clicked, this, [this] { pauseAction(); });
-    connect(settingCV->volumeBtn, &QPushButton::clicked, this, [this] { audioVolumeAction(); });
-    connect(settingCV->settingBtn, &QPushButton::clicked, this, [this] { settingAction(); });
-    settingCV->volumePV->setValueHander([this](float value, ProgressViewState) { m_model->sliderMoved(value); });
-
-    m_chrome->setMenuHandlers([this](std::int64_t group, std::size_t row) { m_model->menuPicked(group, row); },
-                              [this] {
-                                  if (m_model)
-                                      m_model->menuHidden();
-                              });
     layoutViews();
 }
 
@@ -121,14 +96,14 @@ void DeviceWindow::watchDevices()
                 self->m_model->devicesChanged(gone);
         });
     };
-    NotificationCenter &centre = NotificationCenter::defaultCenter();
+    NotificationCenter &centre = m_context.notifications;
     m_observers.push_back(centre.addObserver(kCaptureDeviceWasConnectedNotification,
                                              [later](const Notification &) { later(QString()); }, this));
     m_observers.push_back(centre.addObserver(kCaptureDeviceWasDisconnectedNotification, [later](const Notification &n) {
         later(n.userInfo.value(kCaptureDeviceUniqueIDKey).toString());
     }, this));
     // Sound inputs come and go on the sound server.
-    m_soundObserver = AudioSystem::shared().addObserver([later] { later(QString()); });
+    m_soundObserver = m_context.sound().addObserver([later] { later(QString()); });
 }
 
 // --- Recorder ---
@@ -145,46 +120,26 @@ void DeviceWindow::startWithDevice(const RecordDevice &device)
         return;
     std::optional<CaptureDevice> chosen;
     if (device.type == RecordDevice::Type::Capture)
-        for (const CaptureDevice &d : connectedPictureDevices(m_kind))
+        for (const CaptureDevice &d : connectedPictureDevices(m_kind, m_context.devices))
             if (d.uniqueID == device.identity)
                 chosen = d;
     // A device that went away since it was picked is not recorded; the window's own choice stays.
     m_model->start(chosen);
 }
 
-void DeviceWindow::close()
+void DeviceWindow::stopWatching()
 {
-    if (m_closed)
-        return;
-    m_closed = true;
-    WindowMenu::shared().removeWindowsItem(this);
-    m_pointer.stop();
     for (auto token : m_observers)
-        NotificationCenter::defaultCenter().removeObserver(token);
+        m_context.notifications.removeObserver(token);
     m_observers.clear();
     if (m_soundObserver)
-        AudioSystem::shared().removeObserver(m_soundObserver);
+        m_context.sound().removeObserver(m_soundObserver);
     m_soundObserver = 0;
-    m_model->close();
-    m_chrome->close();
-    QWidget::close();
 }
 
-void DeviceWindow::closeEvent(QCloseEvent *event)
-{
-    if (m_closed) {
-        QWidget::closeEvent(event);
-        return;
-    }
-    // The close button of a shown window ends its work through its owner, which closes it afterwards.
-    if (!m_model->shouldClose(isVisible())) {
-        event->ignore();
-        return;
-    }
-    if (m_kind == DeviceWindowKind::Camera)
-        WindowMenu::shared().removeWindowsItem(this);
-    QWidget::closeEvent(event);
-}
+// The camera window leaves the Window menu as soon as it closes; the cable window's entry goes with its
+// close() from the owner.
+void DeviceWindow::closeEvent(QCloseEvent *event) { closeWith(event, m_kind == DeviceWindowKind::Camera); }
 
 void DeviceWindow::resizeEvent(QResizeEvent *event)
 {
@@ -205,12 +160,6 @@ void DeviceWindow::changeEvent(QEvent *event)
 }
 
 // --- controls ---
-
-void DeviceWindow::settingAction()
-{
-    if (!m_closed)
-        m_model->settingAction();
-}
 
 void DeviceWindow::systemPrefanceAction()
 {
@@ -261,17 +210,10 @@ void DeviceWindow::lookChanged()
 
 void DeviceWindow::present()
 {
-    // Shown once the start has run: the window is then mapped where its first fit put it, and a window
-    // manager places its frame there (a window moved while the manager frames it lands under the top).
-    QPointer<DeviceWindow> self = this;
-    Dispatch::main(this, [self] {
-        // A window finished meanwhile is being put away by its owner.
-        if (!self || self->m_closed || self->m_model->isFinished())
-            return;
-        self->show();
-        self->raise();
-        self->activateWindow();
-    });
+    // A window manager places the frame of a window mapped where its first fit put it (a window moved
+    // while the manager frames it lands under the top). A window finished meanwhile is being put away by
+    // its owner.
+    presentLater([](const DeviceWindowModel &model) { return model.isFinished(); });
 }
 
 void DeviceWindow::fitToPicture(QSize picture)
@@ -301,31 +243,8 @@ void DeviceWindow::placeAtTop(QSize size)
     });
 }
 
-void DeviceWindow::setWindowsMenuTitle(const QString &title)
-{
-    if (!m_closed)
-        WindowMenu::shared().addWindowsItem(this, title);
-}
-
-void DeviceWindow::showFailure(const QString &title, const QString &videoPath, std::function<void(int)> choice)
-{
-    m_chrome->showFailure(title, videoPath, std::move(choice));
-}
-
-void DeviceWindow::dismissFailure() { m_chrome->dismissFailure(); }
-
 void DeviceWindow::addLevel(float value) { settingCV->audioGraphView->addValue(value); }
 
 void DeviceWindow::showFrame(const QImage &frame) { previewView->setFrame(frame); }
-
-void DeviceWindow::updateRecordTime(std::uint64_t seconds, int kind)
-{
-    OTStatusBar::statusBar().updateRecordTime(seconds, kind);
-}
-
-void DeviceWindow::postUsageEvent(const QString &event, const QVariantMap &properties)
-{
-    Dispatch::global([event, properties] { Analytics::shared().event(event, properties); });
-}
 
 } // namespace zv

@@ -32,6 +32,7 @@
 // Main thread only.
 #include "devices/camera/DeviceCaptureEngine.h"
 #include "devices/camera/DeviceLists.h"
+#include "devices/common/DeviceWindowCommonView.h"
 #include "services/contracts/Recorder.h"
 
 #include <QImage>
@@ -46,31 +47,17 @@ namespace zv {
 
 class RecordTimer;
 
-// The window side of the model.
-class DeviceWindowView {
+// The window side of the model. Camera: fitToPicture fits the window to a picture of that size
+// (cameraFitFrame against its screen).
+class DeviceWindowView : public DeviceWindowCommonView {
 public:
-    virtual ~DeviceWindowView() = default;
-    virtual void lookChanged() = 0;
-    // Shows the window and makes it the main window.
-    virtual void present() = 0;
-    // Camera: fits the window to a picture of that size (cameraFitFrame against its screen).
-    virtual void fitToPicture(QSize picture) = 0;
     // Cable: the main screen's visible area, and the window hidden, placed at the top centre of its own
     // screen's visible area at that size, and shown again.
     virtual QRect mainScreenVisible() const = 0;
     virtual void placeAtTop(QSize size) = 0;
-    // Adds the window to the Window menu under the title, or retitles its entry.
-    virtual void setWindowsMenuTitle(const QString &title) = 0;
-    // The failure overlay over the window; choice gets an ErrorAlertAction once.
-    virtual void showFailure(const QString &title, const QString &videoPath, std::function<void(int action)> choice) = 0;
-    virtual void dismissFailure() = 0;
     // A sound level for the graph (0 to 0.5) and a preview picture.
     virtual void addLevel(float value) = 0;
     virtual void showFrame(const QImage &frame) = 0;
-    // The status item's running-time entry of this kind of recording.
-    virtual void updateRecordTime(std::uint64_t seconds, int kind) = 0;
-    // Posts a usage event (from a background queue).
-    virtual void postUsageEvent(const QString &event, const QVariantMap &properties) = 0;
 };
 
 // What the window shows.

@@ -8,31 +8,33 @@ namespace zv {
 
 namespace {
 
-DeviceWindowModel::EngineMaker settingsEngine()
+DeviceWindowModel::EngineMaker settingsEngine(const AppContext &context)
 {
-    return [] { return makeDeviceCaptureEngine(GeneralSettings::defaults().defaultVideoPath()); };
+    return [&settings = context.settings] { return makeDeviceCaptureEngine(settings.defaultVideoPath()); };
 }
 
 } // namespace
 
-CameraRecorderWindow *CameraRecorderWindow::window()
+CameraRecorderWindow *CameraRecorderWindow::window(const AppContext &context)
 {
-    return window(DeviceLists::machine(DeviceWindowKind::Camera), settingsEngine());
+    return window(context, DeviceLists::machine(DeviceWindowKind::Camera, context.devices), settingsEngine(context));
 }
 
-CameraRecorderWindow *CameraRecorderWindow::window(DeviceLists lists, DeviceWindowModel::EngineMaker makeEngine)
+CameraRecorderWindow *CameraRecorderWindow::window(const AppContext &context, DeviceLists lists,
+                                                   DeviceWindowModel::EngineMaker makeEngine)
 {
-    return new CameraRecorderWindow(std::move(lists), std::move(makeEngine));
+    return new CameraRecorderWindow(context, std::move(lists), std::move(makeEngine));
 }
 
-DeviceRecorderWindow *DeviceRecorderWindow::window()
+DeviceRecorderWindow *DeviceRecorderWindow::window(const AppContext &context)
 {
-    return window(DeviceLists::machine(DeviceWindowKind::Cable), settingsEngine());
+    return window(context, DeviceLists::machine(DeviceWindowKind::Cable, context.devices), settingsEngine(context));
 }
 
-DeviceRecorderWindow *DeviceRecorderWindow::window(DeviceLists lists, DeviceWindowModel::EngineMaker makeEngine)
+DeviceRecorderWindow *DeviceRecorderWindow::window(const AppContext &context, DeviceLists lists,
+                                                   DeviceWindowModel::EngineMaker makeEngine)
 {
-    return new DeviceRecorderWindow(std::move(lists), std::move(makeEngine));
+    return new DeviceRecorderWindow(context, std::move(lists), std::move(makeEngine));
 }
 
 } // namespace zv

@@ -52,7 +52,7 @@ void ScreenRecorderWindow::raiseAbove()
     if (recordControlWindow->isVisible())
         recordControlWindow->raise();
     if (isRecording())
-        if (QWidget *controls = OTStatusBar::statusBar().controlWindow(); controls && controls->isVisible())
+        if (QWidget *controls = m_context.statusItem().controlWindow(); controls && controls->isVisible())
             controls->raise();
     if (MenuAlertWindow::hasCurrent() && MenuAlertWindow::window()->isVisible())
         MenuAlertWindow::window()->raise();
@@ -140,7 +140,7 @@ void ScreenRecorderWindow::durationControlAction()
 
 void ScreenRecorderWindow::settingAction()
 {
-    GeneralSettingWindow *settings = GeneralSettingWindow::window();
+    GeneralSettingWindow *settings = GeneralSettingWindow::window(m_context);
     setLevel(8, settings);
     settings->setLevel(24);
     settings->setDisapperHander(this, [this](GeneralSettingWindow *w) {

@@ -112,7 +112,7 @@ void ScreenRecorderWindow::buildPanel()
             break;
         case ScreenSoundPick::Automatic:
             setRecordType(pick.recordType);
-            m_context.audioRouting.configAudioForType(0);
+            m_context.audioRouting().configAudioForType(0);
             setAudioDevice(std::nullopt);
             break;
         case ScreenSoundPick::NoSound:

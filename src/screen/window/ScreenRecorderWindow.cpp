@@ -39,7 +39,7 @@ using namespace screenwindow;
 ScreenRecorderWindow *ScreenRecorderWindow::window(const AppContext &context) { return new ScreenRecorderWindow(context); }
 ScreenRecorderWindow *ScreenRecorderWindow::window() { return window(AppContext::program()); }
 
-ScreenRecorderWindow::ScreenRecorderWindow(const AppContext &context) : QWidget(nullptr), m_context(context)
+ScreenRecorderWindow::ScreenRecorderWindow(const AppContext &context) : QWidget(nullptr), m_context(context), m_status(screenStatusItem(context.statusItem()))
 {
     setObjectName(QStringLiteral("ScreenRecorderWindow"));
     setWindowTitle(localized("Screen Recorder"));
@@ -77,7 +77,7 @@ ScreenRecorderWindow::ScreenRecorderWindow(const AppContext &context) : QWidget(
     if (isAutomaticType(stored) && m_sound.hasLoopback) {
         setAudioDevice(std::nullopt);
         setRecordType(stored);
-        m_context.audioRouting.configAudioForType(0);
+        m_context.audioRouting().configAudioForType(0);
     } else {
         setAudioDevice(defaultMicDevice());
         setRecordType(RecordAudioTypeDevice);
@@ -99,7 +99,7 @@ void ScreenRecorderWindow::start()
         return;
     if (!m_recorder) {
         m_recorder = makeScreenCaptureEngine(m_context.settings.defaultVideoPath());
-        m_flow = std::make_unique<ScreenRecordFlow>(*m_recorder, screenStatusItem(), *this);
+        m_flow = std::make_unique<ScreenRecordFlow>(*m_recorder, *m_status, *this);
         m_flow->postUsageEvent = [analytics = &m_context.analytics](const QString &event, const QVariantMap &properties) {
             analytics->event(event, properties);
         };
@@ -171,7 +171,7 @@ void ScreenRecorderWindow::close()
         timer->clearHanders(this);
         timer->setIsVisible(false);
     }
-    GeneralSettingWindow::window()->setDisapperHander(this, nullptr);
+    GeneralSettingWindow::window(m_context)->setDisapperHander(this, nullptr);
     for (auto token : m_observers)
         m_context.notifications.removeObserver(token);
     m_observers.clear();
@@ -185,7 +185,7 @@ void ScreenRecorderWindow::close()
         selectView->setQuitHander(nullptr);
         selectView->removeMonitor();
     }
-    screenStatusItem().hideTip();
+    m_status->hideTip();
     hideMenus();
     recordControlWindow->hide();
     QWidget::close();

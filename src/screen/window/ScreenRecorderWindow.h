@@ -135,7 +135,7 @@ protected:
 
 private:
     explicit ScreenRecorderWindow(const AppContext &context);
-    AppContext m_context;
+    const AppContext &m_context;
     void buildPanel();
     void buildControlWindow();
     void pickHandler(bool done, std::uint32_t windowNumber, QRectF rect);
@@ -172,6 +172,7 @@ private:
     void showStartFailure(const QString &text) override;
     void showRecordingFailure(const Error &error, const QString &video, std::function<void(int)> choice) override;
 
+    std::unique_ptr<ScreenStatusPort> m_status; // the context's status item, as the flow drives it
     std::unique_ptr<ScreenCaptureEngine> m_recorder;
     std::unique_ptr<ScreenRecordFlow> m_flow;
     ScreenSoundState m_sound;

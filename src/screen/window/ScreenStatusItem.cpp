@@ -10,12 +10,13 @@ namespace {
 
 class StatusItem final : public ScreenStatusPort {
 public:
-    void setEnabled(bool on) override { OTStatusBar::statusBar().setEnabled(on); }
-    void setScreenRecording(bool on) override { OTStatusBar::statusBar().setScreenRecording(on); }
-    void setScreenPausing(bool on) override { OTStatusBar::statusBar().setScreenPausing(on); }
+    explicit StatusItem(OTStatusBar &bar) : m_bar(bar) {}
+    void setEnabled(bool on) override { m_bar.setEnabled(on); }
+    void setScreenRecording(bool on) override { m_bar.setScreenRecording(on); }
+    void setScreenPausing(bool on) override { m_bar.setScreenPausing(on); }
     void updateRecordTime(std::uint64_t seconds, int type) override
     {
-        OTStatusBar::statusBar().updateRecordTime(seconds, type);
+        m_bar.updateRecordTime(seconds, type);
     }
     void showTip(bool joinAllSpaces, std::function<void()> done) override
     {
@@ -23,21 +24,20 @@ public:
         if (joinAllSpaces)
             setOnAllWorkspaces(tip, true);
         tip->hander = std::move(done);
-        tip->showForMenu(OTStatusBar::statusBar().mainItemFrame());
+        tip->showForMenu(m_bar.mainItemFrame());
     }
     void hideTip() override
     {
         if (MenuAlertWindow::hasCurrent())
             MenuAlertWindow::window()->hidden();
     }
+
+private:
+    OTStatusBar &m_bar;
 };
 
 } // namespace
 
-ScreenStatusPort &screenStatusItem()
-{
-    static StatusItem item;
-    return item;
-}
+std::unique_ptr<ScreenStatusPort> screenStatusItem(OTStatusBar &bar) { return std::make_unique<StatusItem>(bar); }
 
 } // namespace zv

@@ -86,7 +86,7 @@ GeneralSettingWindow *GeneralSettingWindow::window(const AppContext &context)
     static GeneralSettingWindow *shared = [&context] {
         auto *w = new GeneralSettingWindow(context.settings);
         // The status item holds the hot keys of a running screen recording only while the switch is on.
-        w->m_shortcuts.switchChanged = [] { OTStatusBar::statusBar().updateShortCuts(); };
+        w->m_shortcuts.switchChanged = [&context] { context.statusItem().updateShortCuts(); };
         return w;
     }();
     return shared;

@@ -6,7 +6,7 @@
 //   MenuAlertWindow::window()->hidden();                 // take down a tip still shown
 //   MenuAlertWindow *tip = MenuAlertWindow::window();
 //   tip->hander = [this] { startCountdown(); };
-//   tip->showForMenu(OTStatusBar::statusBar().mainItemFrame());
+//   tip->showForMenu(context.statusItem().mainItemFrame());
 //
 // showForMenu shows the balloon only when the user default "ShowMenuAlert" is not yet YES (and sets it,
 // written at once); otherwise it runs hander straight away. "OK" runs hander and closes the balloon;

@@ -30,12 +30,6 @@ constexpr QSize kTrayIconSize{22, 22};
 
 } // namespace
 
-OTStatusBar &OTStatusBar::statusBar()
-{
-    static OTStatusBar *bar = new OTStatusBar(GeneralSettings::defaults());
-    return *bar;
-}
-
 OTStatusBar::OTStatusBar(GeneralSettings &settings, const ConnectedSenders *receiver, DesktopAppearance *appearance)
     : m_settings(settings), m_receiver(receiver), m_mainItem(new QSystemTrayIcon(this)),
       m_appearance(appearance ? appearance : new DesktopAppearance(this)),
@@ -65,6 +59,8 @@ OTStatusBar::OTStatusBar(GeneralSettings &settings, const ConnectedSenders *rece
     connect(controls->screenRecordPauseBtn(), &QPushButton::clicked, this, [this] { screenPauseAction(); });
 
     m_appearance->changeHander = [this] { updateIcon(); };
+    // Hot-key presses are posted from the X event handler of the hot-key layer, which has no context:
+    // they come on the process's own centre.
     m_notificationObser = NotificationCenter::defaultCenter().addObserver(
         QString::fromLatin1(kHotKeyReceivedNotificationKey), [this](const Notification &n) { onHotKey(n); }, this);
     fullScreenBackdrop = [] { return otherFullScreenOnMainDisplay(); };

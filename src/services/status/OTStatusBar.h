@@ -48,12 +48,9 @@ class StatusControlWindow;
 class OTStatusBar : public QObject {
     Q_OBJECT
 public:
-    // The one status item, on the settings model and the installed receiver; created on the first call
-    // (after the application object) and kept until the process ends.
-    static OTStatusBar &statusBar();
-
-    // A status item of its own (tests); receiver nullptr reads ConnectedSenders::receiver(), appearance
-    // nullptr follows the desktop's through the session bus (one given is owned from then on).
+    // The program's one status item is its context's (AppContext::statusItem()), made after the
+    // application object. receiver nullptr reads ConnectedSenders::receiver(), appearance nullptr follows
+    // the desktop's through the session bus (one given is owned from then on).
     explicit OTStatusBar(GeneralSettings &settings, const ConnectedSenders *receiver = nullptr,
                          DesktopAppearance *appearance = nullptr);
     ~OTStatusBar() override;

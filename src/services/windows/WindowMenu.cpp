@@ -8,12 +8,6 @@
 
 namespace zv {
 
-WindowMenu &WindowMenu::shared()
-{
-    static WindowMenu *menu = new WindowMenu; // lives as long as the process; windows may outlive main()
-    return *menu;
-}
-
 WindowMenu::~WindowMenu()
 {
     for (Entry &e : m_entries)

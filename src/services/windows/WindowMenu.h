@@ -5,9 +5,9 @@
 // The shell attaches its "Window" menu, which then lists the entries below its own items, in the order
 // they were added; choosing one brings that window to the front.
 //
-//   WindowMenu::shared().addWindowsItem(this, localized("Screen Recorder"));
-//   WindowMenu::shared().changeWindowsItem(this, title);
-//   WindowMenu::shared().removeWindowsItem(this);
+//   context.windowMenu.addWindowsItem(this, localized("Screen Recorder"));
+//   context.windowMenu.changeWindowsItem(this, title);
+//   context.windowMenu.removeWindowsItem(this);
 //
 // Removing or retitling a window that is not listed does nothing. Main thread only.
 #include <QList>
@@ -27,7 +27,7 @@ namespace zv {
 class WindowMenu : public QObject {
     Q_OBJECT
 public:
-    static WindowMenu &shared();
+    // The program's one menu is its context's (AppContext::windowMenu).
     WindowMenu() = default;
     ~WindowMenu() override;
 

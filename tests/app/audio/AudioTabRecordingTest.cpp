@@ -2,6 +2,7 @@
 // reaches zv_mic): the file lands in the audio folder under the date-pattern name, first in the recent
 // list, revealed after 0.2 s; start requests are checked when carried out; the set length stops the
 // recording and survives a switch to the Video tab while it runs.
+#include "services/contracts/AppContext.h"
 #include "app/RecentRecordings.h"
 #include "app/audio/AudioTabController.h"
 #include "app/audio/AudioTabView.h"
@@ -30,7 +31,7 @@ namespace {
 
 struct Tab {
     AudioTabView view;
-    AudioTabController controller{&view, GeneralSettings::defaults()};
+    AudioTabController controller{&view, AppContext::program()};
     std::vector<bool> bits;
     QStringList revealed;
     QElapsedTimer sinceEnd;
@@ -93,7 +94,7 @@ TEST(AudioTabRecordingTest, ToneLandsInTheAudioFolderUnderTheDatePatternName)
     ASSERT_FALSE(recent.isEmpty());
     const QString file = recentMenuEntries(recent).first().path;
     const QFileInfo info(file);
-    EXPECT_EQ(info.absolutePath(), QFileInfo(GeneralSettings::defaults().defaultAudioPath()).absoluteFilePath());
+    EXPECT_EQ(info.absolutePath(), QFileInfo(AppContext::program().settings.defaultAudioPath()).absoluteFilePath());
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{17}\\.m4a$")).match(info.fileName()).hasMatch())
         << info.fileName().toStdString();
     const zv::test::DecodedSound sound = zv::test::decodeSound(file);

@@ -1,6 +1,7 @@
 // A sound-only recording through the real main window on the test display: the Audio tab records a tone
 // from the test microphone, the mask shows the sound recording while it runs, and the file lands in the
 // audio folder under the date-pattern name, first in the Open Recent submenu.
+#include "services/contracts/AppContext.h"
 #include "app/AppDelegate.h"
 #include "app/MainWindow.h"
 #include "app/RecentRecordings.h"
@@ -31,7 +32,7 @@ TEST(MainWindowSoundTest, ToneRecordedOnTheAudioTabIsFirstInOpenRecent)
 {
     zv::test::TonePlayer tone(0.5f, 660);
     ASSERT_TRUE(tone.start());
-    auto delegate = std::make_unique<AppDelegate>();
+    auto delegate = std::make_unique<AppDelegate>(AppContext::program());
     delegate->applicationDidFinishLaunching();
     ViewController *vc = delegate->viewController;
     ASSERT_TRUE(vc && vc->view().audioTab);
@@ -57,7 +58,7 @@ TEST(MainWindowSoundTest, ToneRecordedOnTheAudioTabIsFirstInOpenRecent)
     ASSERT_TRUE(zv::test::waitUntil([&] { return tab->audioRecorder()->duration() >= 3.0; }, 60));
     const double recorded = tab->audioRecorder()->duration();
     // The status menu's running-time item counts with the tab.
-    const QAction *item = OTStatusBar::statusBar().audioRecordItem;
+    const QAction *item = AppContext::program().statusItem().audioRecordItem;
     ASSERT_TRUE(item);
     const QRegularExpression counted(QStringLiteral("^Audio Recording\\(00:00:0[3-9]\\)$"));
     EXPECT_TRUE(zv::test::waitUntil([&] { return counted.match(item->text()).hasMatch(); }, 5)) << item->text().toStdString();
@@ -70,7 +71,7 @@ TEST(MainWindowSoundTest, ToneRecordedOnTheAudioTabIsFirstInOpenRecent)
     const QString file = recent->actions().first()->data().toString();
     EXPECT_EQ(file, recentMenuEntries(recentList()).first().path);
     const QFileInfo info(file);
-    EXPECT_EQ(info.absolutePath(), QFileInfo(GeneralSettings::defaults().defaultAudioPath()).absoluteFilePath());
+    EXPECT_EQ(info.absolutePath(), QFileInfo(AppContext::program().settings.defaultAudioPath()).absoluteFilePath());
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{17}\\.m4a$")).match(info.fileName()).hasMatch());
     const zv::test::DecodedSound sound = zv::test::decodeSound(file);
     EXPECT_NEAR(sound.seconds(), recorded, 0.6);

@@ -89,7 +89,6 @@ TEST(SettingsFolders, BaseFolderIsInTheUsersVideosFolder)
 {
     EXPECT_EQ(GeneralSettings::baseFolderPath(),
               QStandardPaths::writableLocation(QStandardPaths::MoviesLocation) + "/Zorvane");
-    EXPECT_EQ(GeneralSettings::defaults().defaultVideoPath(), GeneralSettings::baseFolderPath() + "/Video");
 }
 
 TEST_F(Settings, EveryStoringSetterWritesTheWholeDictionary)
@@ -440,6 +439,7 @@ protected:
 TEST_F(SettingsHotKeys, DefaultShortcutsBecomeFourHotKeysWhileSwitchedOn)
 {
     GeneralSettings s(*store, base());
+    SettingsEffects effects(s);
     EXPECT_TRUE(keys.held.empty()); // nothing at load
     s.setRegistShortCuts(true);
     EXPECT_EQ(keys.combos(), (std::multiset<Combo>{{XK_1, HotKeyControl}, {XK_KP_1, HotKeyControl},
@@ -463,6 +463,7 @@ TEST_F(SettingsHotKeys, DefaultShortcutsBecomeFourHotKeysWhileSwitchedOn)
 TEST_F(SettingsHotKeys, ShortcutChangesReplaceTheirActionsHotKeysAtOnce)
 {
     GeneralSettings s(*store, base());
+    SettingsEffects effects(s);
     s.setRegistShortCuts(true);
     s.setPausingCuts(QStringList{"⌃", "⌥", "⇧", "⌘", "a"});
     EXPECT_EQ(keys.combos(), (std::multiset<Combo>{{XK_a, HotKeyControl | HotKeySuper | HotKeyAlt | HotKeyShift},
@@ -488,7 +489,37 @@ TEST_F(SettingsHotKeys, ShortcutChangesReplaceTheirActionsHotKeysAtOnce)
 TEST_F(SettingsHotKeys, StoredShortcutSwitchDoesNotGateRegistration)
 {
     GeneralSettings s(*store, base());
+    SettingsEffects effects(s);
     s.setEnabledRecordShortCut(false);
     s.setRegistShortCuts(true);
     EXPECT_EQ(keys.held.size(), 4u);
+}
+
+// The watcher is its owner's, beside the model: a model alone only remembers, a watcher attached late
+// catches up with the switch, and whichever of the two goes first, no key stays held and the other one
+// is still safe to use and to destroy.
+TEST_F(SettingsHotKeys, AWatcherCarriesTheSwitchOutWhicheverOfTheTwoGoesFirst)
+{
+    auto s = std::make_unique<GeneralSettings>(*store, base());
+    s->setRegistShortCuts(true);
+    EXPECT_TRUE(keys.held.empty()); // no watcher: nothing outside the program changes
+    EXPECT_EQ(used(s->pausingHotKeyRef()), 0);
+
+    auto effects = std::make_unique<SettingsEffects>(*s);
+    EXPECT_EQ(keys.held.size(), 4u);
+    EXPECT_EQ(used(s->pausingHotKeyRef()), 2);
+
+    effects.reset(); // the watcher first
+    EXPECT_TRUE(keys.held.empty());
+    s->setPausingCuts(QStringList{"⌘", "a"});
+    s->setRegistShortCuts(true);
+    EXPECT_TRUE(keys.held.empty());
+
+    effects = std::make_unique<SettingsEffects>(*s);
+    EXPECT_EQ(keys.held.size(), 3u); // "⌘ a" and the two of "⌘ 2"
+    s.reset(); // the model first
+    EXPECT_TRUE(keys.held.empty());
+    effects->registrationChanged();
+    EXPECT_TRUE(keys.held.empty());
+    effects.reset();
 }

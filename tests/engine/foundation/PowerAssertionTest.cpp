@@ -91,6 +91,7 @@ TEST_F(PowerAssertion, RepeatedYesHoldsOneInhibitionUntilNo)
     ServiceThread fake;
     ASSERT_TRUE(fake.registered);
     GeneralSettings s(store, dir.filePath("base"));
+    SettingsEffects effects(s);
     s.setDisableSystemSleep(false); // none held: nothing happens
     EXPECT_EQ(fake.service.uninhibits, 0);
 
@@ -116,6 +117,7 @@ TEST_F(PowerAssertion, AFailedInhibitHoldsNothingAndTheNextYesTriesAgain)
 {
     ASSERT_FALSE(QDBusConnection::sessionBus().interface()->isServiceRegistered("org.freedesktop.ScreenSaver"));
     GeneralSettings s(store, dir.filePath("base"));
+    SettingsEffects effects(s);
     s.setDisableSystemSleep(true); // no service on the bus
     EXPECT_TRUE(s.disableSystemSleep());
     EXPECT_EQ(GeneralSettings::assertionID(), 0u);
@@ -129,17 +131,30 @@ TEST_F(PowerAssertion, AFailedInhibitHoldsNothingAndTheNextYesTriesAgain)
     EXPECT_EQ(fake.service.uninhibits, 1);
 }
 
-TEST_F(PowerAssertion, DestroyedModelReleasesItsInhibition)
+TEST_F(PowerAssertion, DestroyedModelOrWatcherReleasesTheInhibition)
 {
     ServiceThread fake;
     ASSERT_TRUE(fake.registered);
-    {
-        GeneralSettings s(store, dir.filePath("base"));
-        s.setDisableSystemSleep(true);
+    for (const bool modelFirst : {false, true}) {
+        SCOPED_TRACE(modelFirst ? "the model goes first" : "the watcher goes first");
+        auto s = std::make_unique<GeneralSettings>(store, dir.filePath("base"));
+        auto effects = std::make_unique<SettingsEffects>(*s);
+        s->setDisableSystemSleep(true);
+        if (modelFirst)
+            s.reset();
+        effects.reset();
+        EXPECT_EQ(fake.service.inhibits, fake.service.uninhibits);
+        EXPECT_EQ(GeneralSettings::assertionID(), 0u);
     }
-    EXPECT_EQ(fake.service.inhibits, 1);
-    EXPECT_EQ(fake.service.uninhibits, 1);
-    EXPECT_EQ(GeneralSettings::assertionID(), 0u);
+    EXPECT_EQ(fake.service.inhibits, 2);
+
+    // A watcher attached to a model that already keeps the display awake holds the inhibition too.
+    GeneralSettings s(store, dir.filePath("base"));
+    s.setDisableSystemSleep(true);
+    EXPECT_EQ(fake.service.inhibits, 2);
+    SettingsEffects effects(s);
+    EXPECT_EQ(fake.service.inhibits, 3);
+    EXPECT_NE(GeneralSettings::assertionID(), 0u);
 }
 
 #include "PowerAssertionTest.moc"

@@ -55,6 +55,7 @@ protected:
 TEST_F(X11HotKeys, PressesOfTheDefaultShortcutsPostTheirKeyCodeAndMask)
 {
     GeneralSettings s(store, dir.filePath("base"));
+    SettingsEffects effects(s);
     s.setRegistShortCuts(true);
     client.sync();
 
@@ -91,6 +92,7 @@ TEST_F(X11HotKeys, PressesOfTheDefaultShortcutsPostTheirKeyCodeAndMask)
 TEST_F(X11HotKeys, AHeldShortcutIsOnePress)
 {
     GeneralSettings s(store, dir.filePath("base"));
+    SettingsEffects effects(s);
     s.setRegistShortCuts(true);
     client.key(XK_Control_L, true);
     client.key(XK_2, true);
@@ -108,6 +110,7 @@ TEST_F(X11HotKeys, AHeldShortcutIsOnePress)
 TEST_F(X11HotKeys, NothingIsGrabbedAfterTheSwitchGoesOff)
 {
     GeneralSettings s(store, dir.filePath("base"));
+    SettingsEffects effects(s);
     s.setPausingCuts(QStringList{"⌃", "⌥", "⇧", "⌘", "a"});
     s.setRegistShortCuts(true);
     const std::uint16_t ctrl = XCB_MOD_MASK_CONTROL;
@@ -144,6 +147,7 @@ TEST_F(X11HotKeys, ACombinationHeldByAnotherProgramLeavesItsSlotEmpty)
 {
     ASSERT_TRUE(client.grab(XK_KP_1, XCB_MOD_MASK_CONTROL));
     GeneralSettings s(store, dir.filePath("base"));
+    SettingsEffects effects(s);
     s.setRegistShortCuts(true);
     EXPECT_NE(s.pausingHotKeyRef()[0], 0u); // main-row 1
     EXPECT_EQ(s.pausingHotKeyRef()[1], 0u); // keypad 1 is taken

@@ -1,6 +1,7 @@
 // The screen-recording window itself without a display: the images its buttons show for each state (all
 // of them compiled in), the Touch Bar model, the timer button's title for a set length, a close request
 // from outside, and the pick as the panel and the recording look follow it.
+#include "services/contracts/AppContext.h"
 #include "engine/GeneralSettings.h"
 #include "screen/overlay/SelectRectView.h"
 #include "screen/window/ScreenRecorderWindow.h"
@@ -28,7 +29,7 @@ std::string describe(const QRect &r) { return QString::asprintf("%d,%d %dx%d", r
 
 TEST(ScreenWindowButtons, ImagesFollowTheStateAndAreAllThere)
 {
-    GeneralSettings::defaults().setRecordAudioType(RecordAudioTypeDevice); // no routing for this test
+    AppContext::program().settings.setRecordAudioType(RecordAudioTypeDevice); // no routing for this test
     std::unique_ptr<ScreenRecorderWindow> w(ScreenRecorderWindow::window());
     ScreenFlowView &view = *w;
 
@@ -71,7 +72,7 @@ TEST(ScreenWindowButtons, ImagesFollowTheStateAndAreAllThere)
 
 TEST(ScreenWindow, ACloseRequestFromOutsideEndsItThroughItsOwner)
 {
-    GeneralSettings::defaults().setRecordAudioType(RecordAudioTypeDevice);
+    AppContext::program().settings.setRecordAudioType(RecordAudioTypeDevice);
     std::unique_ptr<ScreenRecorderWindow> w(ScreenRecorderWindow::window());
     int results = 0;
     w->complention = [&](const QString &video, const QString &sound, const MaybeError &error) {
@@ -101,7 +102,7 @@ void pick(ScreenRecorderWindow &w, std::uint32_t window, const QRectF &crop)
 
 TEST(ScreenWindowPick, RecordTypeDecidesTheWorkspacesAndThePanelStaysWhereNoSideHasRoom)
 {
-    GeneralSettings::defaults().setRecordAudioType(RecordAudioTypeDevice);
+    AppContext::program().settings.setRecordAudioType(RecordAudioTypeDevice);
     std::unique_ptr<ScreenRecorderWindow> w(ScreenRecorderWindow::window());
     w->start();
     const double W = w->width(), Hw = w->height();
@@ -132,7 +133,7 @@ TEST(ScreenWindowPick, RecordTypeDecidesTheWorkspacesAndThePanelStaysWhereNoSide
 
 TEST(ScreenWindowPick, ARecordingWindowNoLongerTakesAResetOfThePick)
 {
-    GeneralSettings::defaults().setRecordAudioType(RecordAudioTypeDevice);
+    AppContext::program().settings.setRecordAudioType(RecordAudioTypeDevice);
     std::unique_ptr<ScreenRecorderWindow> w(ScreenRecorderWindow::window());
     w->start();
     pick(*w, 42, {100, 100, 300, 200});
@@ -158,7 +159,7 @@ TEST(ScreenWindowPick, ARecordingWindowNoLongerTakesAResetOfThePick)
 
 TEST(ScreenWindowPanel, EveryControlTakesItsOwnClicksForEachKindOfPick)
 {
-    GeneralSettings::defaults().setRecordAudioType(RecordAudioTypeDevice);
+    AppContext::program().settings.setRecordAudioType(RecordAudioTypeDevice);
     std::unique_ptr<ScreenRecorderWindow> w(ScreenRecorderWindow::window());
     w->resize(1920, 1080); // a 1080p screen: a selection's shorter side can pass 720
     w->selectView->setGeometry(w->rect());

@@ -58,6 +58,7 @@ protected:
     QTemporaryDir dir;
     UserDefaults store{dir.filePath("d.ini")};
     GeneralSettings settings{store, dir.filePath("base")};
+    SettingsEffects effects{settings};
     OTStatusBar bar{settings};
     TestScreenRecording window{bar};
     XTestClient client;

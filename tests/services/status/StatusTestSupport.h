@@ -53,6 +53,7 @@ protected:
     UserDefaults store{dir.filePath("d.ini")};
     FakeHotKeys keys;
     GeneralSettings settings{store, dir.filePath("base")};
+    SettingsEffects effects{settings};
     FakeReceiver receiver;
     OTStatusBar bar{settings, &receiver};
     std::vector<Request> requests;

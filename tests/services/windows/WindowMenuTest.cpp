@@ -1,6 +1,7 @@
 // The Window menu without a display: entries added, retitled and removed, kept below the menu's own items
 // and bringing their windows up; the main window, the screen-recording window and the player listing
 // themselves under their titles.
+#include "services/contracts/AppContext.h"
 #include "services/windows/WindowMenu.h"
 #include "app/AppDelegate.h"
 #include "app/MainWindow.h"
@@ -111,11 +112,11 @@ TEST(WindowMenu, ChoosingAnEntryBringsItsWindowUp)
 
 TEST(WindowMenu, TheProgramsWindowsListThemselves)
 {
-    GeneralSettings::defaults().setRecordAudioType(RecordAudioTypeDevice); // no routing for this test
-    AppDelegate delegate;
+    AppContext::program().settings.setRecordAudioType(RecordAudioTypeDevice); // no routing for this test
+    AppDelegate delegate{AppContext::program()};
     delegate.loadMainInterface();
     ASSERT_TRUE(delegate.windowMenu);
-    WindowMenu &shared = WindowMenu::shared();
+    WindowMenu &shared = AppContext::program().windowMenu;
     EXPECT_EQ(visibleTitles(*delegate.windowMenu), QStringList({"Minimize", "--", "Veltrin Zorvane"}));
 
     // The main window's entry shows it through its own path (the status item hears of it).
